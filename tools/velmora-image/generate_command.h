@@ -16,7 +16,8 @@
 
 namespace velmora::image_tool {
 
-// Exit code when --strict saw a failed check and wrote nothing.
+// Exit code of a failed check (nothing is written) under --strict; without it a failed check exits
+// k_exit_refused. Scripts written for --strict keep their 3.
 inline constexpr int k_exit_check_failed = 3;
 
 // What the block is built from.
@@ -32,10 +33,13 @@ struct GenerateOptions : BlockInputs {
     bool sync = false;  // wait until the new image is on disk
 };
 
+// A page check that fails writes nothing (OUT untouched) and exits k_exit_refused; a power wave text
+// that the dialog would refuse exits k_exit_usage.
 int run_generate(const GenerateOptions& options, std::ostream& out, std::ostream& err);
 
 struct BuiltBlock {
-    // k_exit_ok, or k_exit_refused when the image or a side file was refused (the block is then unusable).
+    // k_exit_ok; k_exit_refused when the image or a side file was refused, k_exit_usage when the power
+    // wave text was (the block is then unusable).
     int status = k_exit_refused;
     ConfigBlock block;
     // A page's check failed: the pages stored up to that check only.
@@ -46,6 +50,11 @@ struct BuiltBlock {
 // into a block instead of an image: every message a page shows goes to `err`, one a line, and the
 // same inputs are refused. Nothing is written.
 BuiltBlock build_config_block(const BlockInputs& inputs, std::ostream& err);
+
+// The check of a --power-wave option's text, for the command lines' parsers: empty when the dialog's
+// OK takes the text, else the message the dialog would show ("The 'Power Wave Data 2' value is not
+// valid!"), so the option is refused as bad usage before anything is read.
+std::string power_wave_option_error(const std::string& text);
 
 // The command line with "--power-wave=" spelt "--power-wave" "": the empty text is one the dialog
 // takes (its OK gives 63 zeros), but the parser would read the empty value as a missing one and take
