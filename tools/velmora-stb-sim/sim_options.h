@@ -1,11 +1,12 @@
 // The simulator's command line: which line to use and how fast, when to reset by itself, where to
-// record, which faults to make, and the box's LED map.
+// record, which faults to make, and the box's LED map and when it sends it.
 //
 // Callers may rely on: parse() either fills every field from valid arguments and returns no exit
 // code, or has printed help (exit 0) or a usage error naming the option (exit 2) and returns that
 // code. The LED map file, when given, has been read: exactly 256 bytes.
 #pragma once
 
+#include <chrono>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -26,6 +27,7 @@ struct SimOptions {
     FaultSet faults;
     std::size_t client_limit = k_client_limit;
     LedMap led_map = font_led_map();
+    std::chrono::milliseconds::rep led_map_delay_ms = k_led_map_delay.count();
 
     static std::optional<int> parse(int argc, char** argv, SimOptions& options, std::ostream& out,
                                     std::ostream& err);
