@@ -24,4 +24,8 @@ std::uint32_t OutputComponent::deliver(const component_msg& msg) {
     }
 }
 
+void OutputComponent::post_notice(const std::string& text) {
+    emit notice_arrived(QString::fromStdString(text));
+}
+
 }  // namespace velmora

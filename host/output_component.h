@@ -4,11 +4,14 @@
 // Callers may rely on: deliver may be called from any thread; the text is copied during the call and
 // handed on through signals only, so the receiving pane (connected with a queued or automatic
 // connection) touches its widgets on its own thread. The component starts active, so the serial
-// bytes the connector broadcasts show in the terminal until a plug-in takes the line.
+// bytes the connector broadcasts show in the terminal until a plug-in takes the line. The host's own
+// lines (the registry's "component <x> registered") come through post_notice, apart from the
+// deliveries, so that a raw log of the received bytes holds those bytes alone.
 #pragma once
 
 #include <QByteArray>
 #include <QObject>
+#include <QString>
 #include <cstdint>
 #include <string>
 
@@ -26,9 +29,12 @@ public:
     bool is_shareable() const override { return true; }
     std::string type_name() const override { return "output"; }
     std::uint32_t deliver(const component_msg& msg) override;
+    // A line of the host's own; any thread.
+    void post_notice(const std::string& text);
 
 signals:
     void text_arrived(const QByteArray& text);
+    void notice_arrived(const QString& text);
     void link_switched();
 };
 

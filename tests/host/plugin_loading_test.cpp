@@ -12,6 +12,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "host/com_connector.h"
@@ -201,6 +202,52 @@ TEST_F(HostWindowTest, OpensThePortFromTheBarAndShowsWhatTheBoxSends) {
     window.reset();
     EXPECT_EQ(QSettings().value(QStringLiteral("port/name")).toString(), options.port);
     EXPECT_EQ(QSettings().value(QStringLiteral("port/baud")).toInt(), host_app::PortBar::k_default_baud);
+}
+
+// A raw log is what the port received, byte for byte: the host's own lines (a component registered,
+// the log started, the port opened) are in the text form only.
+TEST_F(HostWindowTest, TheRawLogHoldsOnlyWhatThePortReceived) {
+    struct Case {
+        host_app::TerminalLog::Form form;
+        bool has_host_lines;
+    };
+    const QByteArray received("U-Boot 2010.06\r\nboot> ");
+    for (const Case& c :
+         {Case{host_app::TerminalLog::Form::raw, false}, Case{host_app::TerminalLog::Form::text, true}}) {
+        SCOPED_TRACE(c.has_host_lines ? "text" : "raw");
+        QTemporaryDir logs;
+        ASSERT_TRUE(logs.isValid());
+        const QString log = logs.filePath(QStringLiteral("terminal.log"));
+        test::PseudoTerminal pty;
+        HostOptions options;
+        options.port = QString::fromStdString(pty.slave_path());
+        auto window = make_window(options);
+        window->terminal().log_toggle().set_form(c.form);
+        ASSERT_EQ(window->terminal().log_toggle().start(log), std::nullopt);
+        // A plug-in registers from a thread of its own, as it may.
+        std::unique_ptr<test::RecordingComponent> agent;
+        std::thread plugin_thread(
+            [this, &agent] { agent = std::make_unique<test::RecordingComponent>("velmora", &registry); });
+        plugin_thread.join();
+        ASSERT_TRUE(terminal_shows(*window, QStringLiteral("component <velmora> registered\n")));
+        ASSERT_TRUE(open_from_bar(*window));
+        pty.write_master(received.toStdString());
+        ASSERT_TRUE(terminal_shows(*window, QStringLiteral("boot> ")));
+        connector.close();
+        window->terminal().log_toggle().stop();
+        window->terminal().log().wait_closed();
+        registry.unregister_component(agent.get());
+
+        QFile file(log);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray written = file.readAll();
+        if (!c.has_host_lines) {
+            EXPECT_EQ(written, received);
+            continue;
+        }
+        EXPECT_TRUE(written.contains("component <velmora> registered\n")) << written.toStdString();
+        EXPECT_TRUE(written.contains("U-Boot 2010.06\n")) << written.toStdString();
+    }
 }
 
 TEST_F(HostWindowTest, PortThatCannotBeOpenedIsReportedByName) {

@@ -1,6 +1,6 @@
 // The terminal's log: the raw and the timestamped form of what the pane receives, the "Log..." toggle
-// and its file dialog, a write error, a flood logged whole while the pane drops, and a disk too slow
-// for the log's queue.
+// and its file dialog, a write error, a log file moved or deleted while it is written, a flood logged
+// whole while the pane drops, and a disk or a text form too slow for the log's queue.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,15 +11,18 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -216,6 +219,73 @@ TEST_F(TerminalLogTest, AWriteErrorStopsLoggingWithAMessage) {
     EXPECT_TRUE(pane.text().endsWith(QStringLiteral("still shown\n")));
 }
 
+// What is done to the log file while it is written, as a user or logrotate does it.
+enum class Rotation { moved, moved_and_created, deleted, copied_and_truncated };
+
+// The lines after the log file was moved or deleted go to a file at its path again, and the pane says
+// so; a file truncated in place is simply written on. The log runs on in each case.
+TEST_F(TerminalLogTest, ALogFileMovedOrDeletedIsOpenedAgainAtItsPath) {
+    struct Case {
+        const char* name;
+        Rotation rotation;
+        bool old_file_kept;
+        bool reopened;
+    };
+    const Case cases[] = {
+        {"moved", Rotation::moved, true, true},
+        {"moved and created", Rotation::moved_and_created, true, true},
+        {"deleted", Rotation::deleted, false, true},
+        {"copied and truncated", Rotation::copied_and_truncated, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string log = path("rotated.log");
+        const std::string old_log = log + ".1";
+        std::remove(log.c_str());
+        std::remove(old_log.c_str());
+        pane.log_toggle().set_form(TerminalLog::Form::raw);
+        ASSERT_EQ(pane.log_toggle().start(QString::fromStdString(log)), std::nullopt);
+        deliver(output, "before\r\n");
+        ASSERT_TRUE(wait_for([&] { return read_file(log) == "before\r\n"; })) << read_file(log);
+        switch (c.rotation) {
+            case Rotation::moved:
+                ASSERT_EQ(std::rename(log.c_str(), old_log.c_str()), 0);
+                break;
+            case Rotation::moved_and_created:
+                ASSERT_EQ(std::rename(log.c_str(), old_log.c_str()), 0);
+                write_file(log, "");
+                break;
+            case Rotation::deleted:
+                ASSERT_EQ(std::remove(log.c_str()), 0);
+                break;
+            case Rotation::copied_and_truncated:
+                write_file(old_log, read_file(log));
+                ASSERT_EQ(::truncate(log.c_str(), 0), 0);
+                break;
+        }
+        deliver(output, "after\r\n");
+        const QString said =
+            QStringLiteral("Log file %1 was moved or deleted").arg(QString::fromStdString(log));
+        if (c.reopened) {
+            ASSERT_TRUE(wait_for([&] {
+                pane.flush();
+                return pane.text().contains(said);
+            })) << pane.text().toStdString();
+        }
+        EXPECT_TRUE(pane.log().active());
+        EXPECT_TRUE(toggle().isChecked());
+        pane.log_toggle().stop();
+        pane.log().wait_closed();
+        EXPECT_EQ(read_file(log), "after\r\n");
+        if (c.old_file_kept) {
+            EXPECT_EQ(read_file(old_log), "before\r\n");
+        }
+        pane.flush();
+        EXPECT_EQ(pane.text().contains(said), c.reopened) << pane.text().toStdString();
+        pane.findChild<QPlainTextEdit*>(QStringLiteral("terminal_text"))->clear();
+    }
+}
+
 // 50 MB delivered while the window does not drain the pane: the pane keeps its bound and shows what it
 // dropped, the log has every byte. The feeder hands over the next chunk once the log's queue has room
 // for it, so no machine is too slow for the queue.
@@ -302,9 +372,20 @@ std::string numbered_lines(std::size_t size) {
     return stream;
 }
 
+// Waits until `done` holds, without an event loop; whether it does.
+template <typename Done>
+bool wait_until(Done done) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && !waited.hasExpired(k_test_deadline.count())) {
+        std::this_thread::yield();
+    }
+    return done();
+}
+
 // A disk slower than the stream (a reader that does not read): the queue keeps its bound and the log
-// says at the place of each gap how many bytes it could not take; the bytes it has are the stream's,
-// in order.
+// says at the place of each gap how many bytes it could not take and that the disk fell behind; the
+// bytes it has are the stream's, in order.
 TEST(TerminalLogQueueTest, ALogThatFallsBehindSaysWhereItDropped) {
     Fifo fifo;
     constexpr std::size_t capacity = 64 * 1024;
@@ -312,8 +393,16 @@ TEST(TerminalLogQueueTest, ALogThatFallsBehindSaysWhereItDropped) {
     std::string error;
     ASSERT_TRUE(log.start(fifo.path(), TerminalLog::Form::raw, error)) << error;
     const std::string stream = numbered_lines(2 * 1024 * 1024);
-    for (std::size_t at = 0; at < stream.size(); at += 4096) {
-        log.push_bytes(QByteArray::fromStdString(stream.substr(at, 4096)));
+    // More than the pipe holds, taken by the writer: it is held in its write before the rest comes.
+    constexpr std::size_t first = 48 * 1024;
+    std::size_t fed = 0;
+    for (; fed < 2 * first; fed += first) {
+        log.push_bytes(QByteArray::fromStdString(stream.substr(fed, first)));
+        ASSERT_TRUE(wait_until([&] { return log.pending() == 0; }));
+    }
+    ASSERT_EQ(log.writer_phase(), TerminalLog::Phase::writing);
+    for (; fed < stream.size(); fed += 4096) {
+        log.push_bytes(QByteArray::fromStdString(stream.substr(fed, 4096)));
         EXPECT_LE(log.pending(), capacity);
     }
     std::string written;
@@ -323,7 +412,7 @@ TEST(TerminalLogQueueTest, ALogThatFallsBehindSaysWhereItDropped) {
 
     ASSERT_GT(log.not_logged(), 0u);
     static const QRegularExpression gap(
-        QStringLiteral("\n\\[\\.\\.\\. (\\d+) bytes not logged: the disk fell behind \\.\\.\\.\\]\n"));
+        QStringLiteral("\n\\[\\.\\.\\. (\\d+) bytes not logged: ([^.]+) \\.\\.\\.\\]\n"));
     const QString text = QString::fromStdString(written);
     std::size_t at = 0;
     std::uint64_t lost = 0;
@@ -333,6 +422,7 @@ TEST(TerminalLogQueueTest, ALogThatFallsBehindSaysWhereItDropped) {
                                                 static_cast<std::size_t>(match.capturedStart() - from));
         ASSERT_EQ(stream.compare(at, kept.size(), kept), 0) << "kept bytes out of place at " << at;
         const std::uint64_t dropped = match.captured(1).toULongLong();
+        EXPECT_EQ(match.captured(2), QStringLiteral("the disk fell behind"));
         at += kept.size() + dropped;
         lost += dropped;
         from = match.capturedEnd();
@@ -341,6 +431,50 @@ TEST(TerminalLogQueueTest, ALogThatFallsBehindSaysWhereItDropped) {
     EXPECT_EQ(stream.compare(at, rest.size(), rest), 0);
     EXPECT_EQ(at + rest.size(), stream.size());
     EXPECT_EQ(lost, log.not_logged());
+}
+
+// A text form slower than the stream on a disk that takes everything at once says that the text form
+// fell behind, not the disk. Binary bytes are the text form's slowest work (an escape a byte); their
+// text stays below one write's piece, so the writer does not write while it makes it. The bytes
+// that do not fit come while the writer is seen making the text before and after; a writer that
+// was done first is tried again.
+TEST(TerminalLogQueueTest, ATextFormThatFallsBehindSaysSo) {
+    constexpr int k_attempts = 20;
+    constexpr std::size_t capacity = 256 * 1024;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = dir.filePath(QStringLiteral("text.log")).toStdString();
+    QByteArray binary(static_cast<qsizetype>(capacity), '\0');
+    std::mt19937 random(7);
+    for (char& byte : binary) {
+        byte = static_cast<char>(random() & 0xFF);
+    }
+    const QByteArray too_much(static_cast<qsizetype>(capacity) + 1, 'x');
+    for (int attempt = 0; attempt < k_attempts; ++attempt) {
+        std::remove(path.c_str());
+        TerminalLog log(capacity);
+        std::string error;
+        ASSERT_TRUE(log.start(path, TerminalLog::Form::text, error)) << error;
+        log.push_bytes(binary);
+        ASSERT_TRUE(wait_until([&] { return log.pending() == 0; }));
+        const bool formatting_before = log.writer_phase() == TerminalLog::Phase::formatting;
+        log.push_bytes(too_much);
+        const bool formatting_after = log.writer_phase() == TerminalLog::Phase::formatting;
+        log.stop();
+        log.wait_closed();
+        if (!formatting_before || !formatting_after) {
+            continue;
+        }
+        EXPECT_EQ(log.not_logged(), too_much.size());
+        const std::string written = read_file(path);
+        EXPECT_NE(written.find("[... " + std::to_string(too_much.size()) +
+                               " bytes not logged: the text form fell behind ...]"),
+                  std::string::npos)
+            << written.substr(written.size() - std::min<std::size_t>(written.size(), 200));
+        EXPECT_EQ(written.find("the disk fell behind"), std::string::npos);
+        return;
+    }
+    FAIL() << "the text form was never slower than the test in " << k_attempts << " attempts";
 }
 
 // A reader that takes nothing holds neither the window nor the program's end: stopping returns at

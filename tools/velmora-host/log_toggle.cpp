@@ -41,20 +41,20 @@ LogToggle::LogToggle(std::shared_ptr<TerminalLog> log, QWidget* parent)
     // A user's click, not start() or a failure, opens the dialog.
     connect(button_, &QPushButton::clicked, this, &LogToggle::on_toggled);
 
-    // The log's writer thread reports a failed write; the widget hears it on its own thread. The
-    // widget is alive while the handler runs: its destructor clears the handler, which waits for a
-    // call in progress, and Qt drops the posted call once the widget is gone.
-    log_->set_failure_handler([this](const std::string& message) {
+    // The log's writer thread reports a failed write or a reopened file; the widget hears it on its
+    // own thread. The widget is alive while the handler runs: its destructor clears the handler,
+    // which waits for a call in progress, and Qt drops the posted call once the widget is gone.
+    log_->set_report_handler([this](const std::string& message, bool stopped) {
         {
-            const std::lock_guard lock(failures_mutex_);
-            failures_.push_back(message);
+            const std::lock_guard lock(reports_mutex_);
+            reports_.push_back({message, stopped});
         }
-        QMetaObject::invokeMethod(this, &LogToggle::take_failures, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &LogToggle::take_reports, Qt::QueuedConnection);
     });
 }
 
 LogToggle::~LogToggle() {
-    log_->set_failure_handler({});
+    log_->set_report_handler({});
 }
 
 TerminalLog::Form LogToggle::form() const {
@@ -110,17 +110,19 @@ void LogToggle::on_toggled(bool checked) {
     start(QString::fromStdString(*chosen));
 }
 
-void LogToggle::take_failures() {
-    std::vector<std::string> failures;
+void LogToggle::take_reports() {
+    std::vector<Report> reports;
     {
-        const std::lock_guard lock(failures_mutex_);
-        failures.swap(failures_);
+        const std::lock_guard lock(reports_mutex_);
+        reports.swap(reports_);
     }
-    for (const std::string& message : failures) {
-        emit notice(QString::fromStdString(message));
+    bool stopped = false;
+    for (const Report& report : reports) {
+        emit notice(QString::fromStdString(report.message));
+        stopped = stopped || report.stopped;
     }
-    if (failures.empty() || log_->active()) {
-        return;  // a new log was started since that one failed
+    if (!stopped || log_->active()) {
+        return;  // the log goes on, or a new log was started since that one failed
     }
     log_->stop();
     show_running(false);

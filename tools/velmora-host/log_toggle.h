@@ -3,8 +3,9 @@
 // Checking "Log..." asks for a file (the framework's save dialog, opening in the folder last used for
 // logs) and starts the log there, appended; unchecking stops it. start() does the same without a
 // dialog (velmora-host --log FILE). Every start, stop and failure is said in the pane through
-// notice(): a file that cannot be opened, and a write that fails while logging, which unchecks the
-// toggle. The form cannot change while a log runs; the window keeps the choice in its settings.
+// notice(): a file that cannot be opened, a write that fails while logging, which unchecks the
+// toggle, and a log file moved or deleted while logging, which the log opens again at its path. The form
+// cannot change while a log runs; the window keeps the choice in its settings.
 //
 // Callers may rely on: the toggle shows whether the log runs; the log's failure handler, set here,
 // reaches this widget only on its own thread and never after its end.
@@ -42,14 +43,18 @@ signals:
 
 private:
     void on_toggled(bool checked);
-    // Takes the failures the log's writer left in failures_.
-    void take_failures();
+    // Says what the log's writer left in reports_; a report that the log stopped unchecks the toggle.
+    void take_reports();
     void show_running(bool running);
 
     std::shared_ptr<TerminalLog> log_;
     // Handed over from the writer thread under the lock; the posted call carries no data of its own.
-    std::mutex failures_mutex_;
-    std::vector<std::string> failures_;
+    std::mutex reports_mutex_;
+    struct Report {
+        std::string message;
+        bool stopped = false;
+    };
+    std::vector<Report> reports_;
     QPushButton* button_;
     QComboBox* form_;
 };

@@ -24,8 +24,8 @@
 
 #include "host/plugin_folders.h"
 #include "link/host_components.h"
-#include "tools/velmora-host/focus_ring.h"
 #include "netline/network_port.h"
+#include "tools/velmora-host/focus_ring.h"
 
 namespace velmora::host_app {
 
@@ -120,11 +120,9 @@ MainWindow::MainWindow(HostRegistry& registry, ComConnector& connector, OutputCo
     connect(port_bar_, &PortBar::close_requested, this, &MainWindow::close_port);
     connect(terminal_, &TerminalPane::line_entered, this, &MainWindow::send_line);
 
-    // Through "output", which outlives the window and hands the text to the terminal's backlog, so
-    // a plug-in may register from any thread.
-    registry_.set_logger([&output](const std::string& line) {
-        output.deliver({k_output_text, static_cast<std::uint32_t>(line.size()), line.data()});
-    });
+    // Through "output", which outlives the window and hands the line to the terminal's backlog, so
+    // a plug-in may register from any thread. A notice, not received text: a raw log leaves it out.
+    registry_.set_logger([&output](const std::string& line) { output.post_notice(line); });
     port_bar_->set_open(connector_.is_open());
     terminal_->set_upgrade_mode(connector_.upgrade_mode());
     // Before any port opens, so the log has the box's first bytes.

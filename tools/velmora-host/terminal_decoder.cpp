@@ -10,6 +10,8 @@ namespace velmora::host_app {
 namespace {
 
 constexpr char k_hex_digits[] = "0123456789abcdef";
+// "\u0085": a two-character prefix and at most four digits.
+constexpr std::size_t k_max_escape_length = 6;
 
 bool printable_ascii(std::uint8_t byte) {
     return byte >= 0x20 && byte < 0x7F;
@@ -137,17 +139,30 @@ void TerminalDecoder::put_code_point(char32_t code_point, QString& out) {
         put_escape("\\u", code_point, 4, out);
         return;
     }
-    const char32_t one[] = {code_point};
-    const QString character = QString::fromUcs4(one, 1);
-    put(character, out);
+    // Made on the stack: a character a byte or two must not cost a string of its own.
+    std::array<char16_t, 2> units{};
+    qsizetype length = 1;
+    if (QChar::requiresSurrogates(code_point)) {
+        units = {QChar::highSurrogate(code_point), QChar::lowSurrogate(code_point)};
+        length = 2;
+    } else {
+        units[0] = static_cast<char16_t>(code_point);
+    }
+    put(QStringView(units.data(), length), out);
 }
 
 void TerminalDecoder::put_escape(const char* prefix, std::uint32_t value, int digits, QString& out) {
-    QString escape = QLatin1StringView(prefix);
-    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) {
-        escape.append(QLatin1Char(k_hex_digits[(value >> shift) & 0xF]));
+    // Made on the stack: binary traffic is an escape a byte.
+    std::array<char16_t, k_max_escape_length> escape{};
+    qsizetype length = 0;
+    for (const char* at = prefix; *at != '\0'; ++at) {
+        escape[static_cast<std::size_t>(length++)] = static_cast<char16_t>(*at);
     }
-    put(escape, out);
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) {
+        escape[static_cast<std::size_t>(length++)] =
+            static_cast<char16_t>(k_hex_digits[(value >> shift) & 0xF]);
+    }
+    put(QStringView(escape.data(), length), out);
 }
 
 void TerminalDecoder::put(QStringView unit, QString& out) {

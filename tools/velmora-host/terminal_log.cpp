@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,11 +19,26 @@ namespace velmora::host_app {
 namespace {
 
 constexpr mode_t k_log_file_mode = 0666;  // less the umask, as any file a program makes
+// Appended to, created when missing. Non-blocking: a FIFO without a reader is refused (ENXIO) instead
+// of holding the caller, and a reader that stops reading never holds the writer for good.
+constexpr int k_log_open_flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK;
 // The writer hands the file its text in pieces of about this size.
 constexpr std::size_t k_write_piece = std::size_t{1} << 20;
 
-QString gap_text(std::uint64_t bytes) {
-    return QStringLiteral("[... %1 bytes not logged: the disk fell behind ...]").arg(bytes);
+QString gap_text(std::uint64_t bytes, const char* cause) {
+    return QStringLiteral("[... %1 bytes not logged: %2 ...]").arg(bytes).arg(QLatin1StringView(cause));
+}
+
+const char* cause_text(TerminalLog::Phase phase) {
+    switch (phase) {
+        case TerminalLog::Phase::writing:
+            return "the disk fell behind";
+        case TerminalLog::Phase::formatting:
+            return "the text form fell behind";
+        case TerminalLog::Phase::waiting:
+            break;
+    }
+    return "they came faster than the queue takes in one interval";
 }
 
 std::string reason_text(int error) {
@@ -42,13 +58,42 @@ std::string timestamp(std::chrono::system_clock::time_point time) {
     return text;
 }
 
-// Turns the log's items into the text form: the pane's text view, one timestamp a line.
+// Appends the UTF-16 text `text` to `out` as UTF-8. The decoder's text is well formed: a surrogate
+// always comes with its pair.
+void append_utf8(QStringView text, std::string& out) {
+    const char16_t* at = text.utf16();
+    const char16_t* const end = at + text.size();
+    while (at < end) {
+        const char32_t unit = *at++;
+        if (unit < 0x80) {
+            out += static_cast<char>(unit);
+        } else if (unit < 0x800) {
+            out += static_cast<char>(0xC0 | (unit >> 6));
+            out += static_cast<char>(0x80 | (unit & 0x3F));
+        } else if (QChar::isHighSurrogate(unit) && at < end && QChar::isLowSurrogate(*at)) {
+            const char32_t code_point = QChar::surrogateToUcs4(static_cast<char16_t>(unit), *at++);
+            out += static_cast<char>(0xF0 | (code_point >> 18));
+            out += static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code_point & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (unit >> 12));
+            out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (unit & 0x3F));
+        }
+    }
+}
+
+// Turns the log's items into the text form: the pane's text view, one timestamp a line. The work is
+// linear in the bytes with no allocation of its own per delivery or line (the decoder's text goes
+// into one string kept for all deliveries, and a timestamp is made once a millisecond), so a stream
+// of small reads costs little more than one of large reads.
 class TextForm {
 public:
     void put_bytes(const QByteArray& bytes, std::chrono::system_clock::time_point time, std::string& out) {
-        QString text;
-        decoder_.decode(bytes, text);
-        put_text(text, time, out);
+        text_.resize(0);  // keeps its room
+        decoder_.decode(bytes, text_);
+        put_text(text_, time, out);
     }
 
     void put_line(QString line, std::chrono::system_clock::time_point time, std::string& out) {
@@ -75,32 +120,34 @@ public:
     }
 
 private:
-    void put_text(const QString& text, std::chrono::system_clock::time_point time, std::string& out) {
-        const QByteArray bytes = text.toUtf8();
-        const char* at = bytes.constData();
-        const char* const end = at + bytes.size();
-        while (at < end) {
+    void put_text(QStringView text, std::chrono::system_clock::time_point time, std::string& out) {
+        while (!text.isEmpty()) {
             if (at_line_start_) {
-                // A delivery holds many lines, all of its time: the text is made once for them.
-                if (time != stamped_) {
-                    stamped_ = time;
-                    stamp_ = timestamp(time) + ' ';
-                }
-                out += stamp_;
+                put_stamp(time, out);
                 at_line_start_ = false;
             }
-            const auto* line_end =
-                static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
-            const char* stop = line_end == nullptr ? end : line_end + 1;
-            out.append(at, static_cast<std::size_t>(stop - at));
-            at_line_start_ = line_end != nullptr;
-            at = stop;
+            const qsizetype line_end = text.indexOf(u'\n');
+            const qsizetype stop = line_end < 0 ? text.size() : line_end + 1;
+            append_utf8(text.first(stop), out);
+            at_line_start_ = line_end >= 0;
+            text = text.sliced(stop);
         }
     }
 
+    // The stamp shows milliseconds: lines of the same millisecond share one made text.
+    void put_stamp(std::chrono::system_clock::time_point time, std::string& out) {
+        const auto millisecond = std::chrono::floor<std::chrono::milliseconds>(time);
+        if (millisecond != stamped_) {
+            stamped_ = millisecond;
+            stamp_ = timestamp(time) + ' ';
+        }
+        out += stamp_;
+    }
+
     TerminalDecoder decoder_;
+    QString text_;
     bool at_line_start_ = true;
-    std::chrono::system_clock::time_point stamped_{};
+    std::chrono::time_point<std::chrono::system_clock, std::chrono::milliseconds> stamped_{};
     std::string stamp_;
 };
 
@@ -136,7 +183,7 @@ bool write_all(int fd, const std::string& bytes, const std::atomic<bool>& abando
 TerminalLog::TerminalLog(std::size_t capacity) : capacity_(capacity) {}
 
 TerminalLog::~TerminalLog() {
-    set_failure_handler({});
+    set_report_handler({});
     std::unique_lock lock(mutex_);
     stop_locked();
     changed_.notify_all();
@@ -158,10 +205,7 @@ TerminalLog::~TerminalLog() {
 
 bool TerminalLog::start(const std::string& path, Form form, std::string& error) {
     stop();
-    // Non-blocking: a FIFO without a reader is refused (ENXIO) instead of holding the caller, and a
-    // reader that stops reading never holds the writer for good.
-    platform::UniqueFd fd(
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, k_log_file_mode));
+    platform::UniqueFd fd(::open(path.c_str(), k_log_open_flags, k_log_file_mode));
     if (!fd) {
         error = reason_text(errno);
         return false;
@@ -255,7 +299,7 @@ void TerminalLog::push(Entry entry, std::size_t size) {
             if (!queue.empty() && queue.back().entry.kind == Entry::Kind::dropped) {
                 queue.back().entry.dropped += lost;
             } else if (lost != 0) {
-                queue.push_back({{Entry::Kind::dropped, {}, {}, lost}, now});
+                queue.push_back({{Entry::Kind::dropped, {}, {}, lost}, now, session->phase.load()});
             }
             return;
         }
@@ -268,9 +312,9 @@ void TerminalLog::push(Entry entry, std::size_t size) {
     }
 }
 
-void TerminalLog::set_failure_handler(std::function<void(const std::string&)> handler) {
+void TerminalLog::set_report_handler(ReportHandler handler) {
     const std::lock_guard lock(handler_mutex_);
-    failure_handler_ = std::move(handler);
+    report_handler_ = std::move(handler);
 }
 
 std::size_t TerminalLog::pending() const {
@@ -283,9 +327,13 @@ std::uint64_t TerminalLog::not_logged() const {
     return last_ ? last_->not_logged : 0;
 }
 
+TerminalLog::Phase TerminalLog::writer_phase() const {
+    const std::lock_guard lock(mutex_);
+    return running_ ? running_->phase.load() : Phase::waiting;
+}
+
 void TerminalLog::run(Session& session) {
     TextForm text;
-    const int fd = session.fd.get();
     std::unique_lock lock(mutex_);
     while (true) {
         changed_.wait(lock, [&] { return session.stopping || !session.queue.empty(); });
@@ -293,13 +341,22 @@ void TerminalLog::run(Session& session) {
         batch.swap(session.queue);
         session.queued = 0;
         const bool last = session.stopping;
+        session.phase.store(session.form == Form::text ? Phase::formatting : Phase::writing);
         lock.unlock();
 
+        std::string moved_error;
+        if (!follow_path(session, moved_error)) {
+            fail(session, moved_error);
+            lock.lock();
+            break;
+        }
         // Written in pieces, so the text made at once stays small however much waited.
         std::string out;
         int error = 0;
         const auto write_out = [&] {
-            const bool written = write_all(fd, out, session.abandon, error);
+            const Phase was = session.phase.exchange(Phase::writing);
+            const bool written = write_all(session.fd.get(), out, session.abandon, error);
+            session.phase.store(was);
             out.clear();
             return written;
         };
@@ -318,13 +375,15 @@ void TerminalLog::run(Session& session) {
                 case Entry::Kind::notice:
                     text.put_line(entry.notice, time, out);
                     break;
-                case Entry::Kind::dropped:
+                case Entry::Kind::dropped: {
+                    const QString gap = gap_text(entry.dropped, cause_text(batch.front().lost_while));
                     if (session.form == Form::raw) {
-                        out += '\n' + gap_text(entry.dropped).toStdString() + '\n';
+                        out += '\n' + gap.toStdString() + '\n';
                     } else {
-                        text.put_line(gap_text(entry.dropped), time, out);
+                        text.put_line(gap, time, out);
                     }
                     break;
+                }
             }
             written = out.size() < k_write_piece || write_out();
         }
@@ -336,11 +395,14 @@ void TerminalLog::run(Session& session) {
             fail(session, reason_text(error));
         }
         lock.lock();
+        session.phase.store(Phase::waiting);
         if (!written || last) {
             break;
         }
-        // One batch a frame at most, however fast the bytes come; a stop ends the wait at once.
-        changed_.wait_for(lock, k_write_interval, [&] { return session.stopping; });
+        // One batch a frame at most while the bytes trickle in, so a slow line is not a write per
+        // byte; a writer that is behind (a piece waits) goes on at once, and a stop ends the wait.
+        changed_.wait_for(lock, k_write_interval,
+                          [&] { return session.stopping || session.queued >= k_write_piece; });
     }
     session.fd.reset();
     session.ended = true;
@@ -357,12 +419,39 @@ void TerminalLog::fail(Session& session, const std::string& reason) {
         session.queue.clear();
         session.queued = 0;
     }
+    report(session, "Logging to " + session.path + " stopped: " + reason, true);
+}
+
+bool TerminalLog::follow_path(Session& session, std::string& error) {
+    struct stat named {};
+    struct stat written {};
+    const bool gone = ::stat(session.path.c_str(), &named) != 0;
+    if (!gone && ::fstat(session.fd.get(), &written) == 0 && named.st_dev == written.st_dev &&
+        named.st_ino == written.st_ino) {
+        return true;
+    }
+    // What was written so far stays in the file that was moved away (or deleted with its name); what
+    // follows goes where the log is looked for.
+    platform::UniqueFd fd(::open(session.path.c_str(), k_log_open_flags, k_log_file_mode));
+    if (!fd) {
+        error = "the file was moved or deleted and cannot be opened again: " + reason_text(errno);
+        return false;
+    }
+    session.fd = std::move(fd);
+    report(session,
+           "Log file " + session.path + " was moved or deleted; logging goes on in " +
+               (gone ? "a new " : "the file now at ") + session.path,
+           false);
+    return true;
+}
+
+void TerminalLog::report(const Session& session, const std::string& message, bool stopped) {
     if (session.abandon.load()) {
         return;  // given up at the end: nobody is told
     }
     const std::lock_guard lock(handler_mutex_);
-    if (failure_handler_) {
-        failure_handler_("Logging to " + session.path + " stopped: " + reason);
+    if (report_handler_) {
+        report_handler_(message, stopped);
     }
 }
 

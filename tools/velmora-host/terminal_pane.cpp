@@ -114,11 +114,19 @@ void TerminalPane::attach(OutputComponent& output) {
             backlog->push_notice(QString::fromLatin1(k_link_switch_mark));
         },
         Qt::DirectConnection);
+    notice_connection_ = connect(
+        &output, &OutputComponent::notice_arrived, &output,
+        [backlog, log](const QString& text) {
+            log->push_notice(text);
+            backlog->push_notice(text);
+        },
+        Qt::DirectConnection);
 }
 
 void TerminalPane::detach() {
     disconnect(text_connection_);
     disconnect(switch_connection_);
+    disconnect(notice_connection_);
 }
 
 TerminalPane::LineEnd TerminalPane::line_end() const {

@@ -67,8 +67,8 @@ public:
     explicit TerminalPane(QWidget* parent = nullptr);
     ~TerminalPane() override;
 
-    // Takes "output"'s texts and link switch marks on the thread that delivers them; until detach()
-    // or the pane's end. One component at a time.
+    // Takes "output"'s texts, link switch marks and host notices on the thread that delivers them; until
+    // detach() or the pane's end. One component at a time.
     void attach(OutputComponent& output);
     void detach();
 
@@ -119,6 +119,7 @@ private:
     TerminalDecoder decoder_;
     QMetaObject::Connection text_connection_;
     QMetaObject::Connection switch_connection_;
+    QMetaObject::Connection notice_connection_;
     bool following_ = true;
     bool scrolling_ = false;  // the pane itself moves the scroll bar
 };
