@@ -1,5 +1,6 @@
 // velmora-provision over time: --repeat box after box on one port, Ctrl-C in the middle of an upload,
-// and a port that vanishes in the middle of a box while another port goes on.
+// a port that vanishes in the middle of a box while another port goes on, and a log rotated between
+// two boxes.
 #include "tests/provision/provision_fixture.h"
 
 namespace velmora::provision::test {
@@ -136,6 +137,78 @@ TEST_F(ProvisionTest, RepeatReopensAPortThatComesBack) {
     EXPECT_EQ(lines[2].at("boxes"), 2);
     EXPECT_EQ(bytes_of(records_[1] / "block.bin"), expected_block(""));
 }
+
+// What is done to the log between the first box and the second, as a user or logrotate does it.
+enum class Rotation { moved, moved_and_created, deleted, copied_and_truncated };
+
+struct RotationCase {
+    const char* name;
+    Rotation rotation;
+    bool old_file_kept;  // the first box's line is still to be read somewhere
+    bool reopened;       // the run has to open the log again and say so
+};
+
+class ProvisionRotationTest : public ProvisionTest, public ::testing::WithParamInterface<RotationCase> {};
+
+TEST_P(ProvisionRotationTest, LinesAfterTheLogIsRotatedGoToItsPath) {
+    const RotationCase& c = GetParam();
+    const std::string line = add_box({"--baud", "0"});
+    ASSERT_FALSE(line.empty());
+    auto run = provision({"--port", line, "--repeat"});
+    const fs::path old_log = log_ + ".1";
+    for (std::size_t box = 1; box <= 2; ++box) {
+        ASSERT_TRUE(run->watch([&](const std::string& text) {
+            return count_of(text, "Please reset the STB!") == box;
+        })) << out();
+        sims_[0]->type("reset\n");
+        ASSERT_TRUE(run->watch([&](const std::string& text) { return count_of(text, "  done ") == box; }))
+            << out();
+        if (box > 1) {
+            break;
+        }
+        ASSERT_EQ(log_lines().size(), 1u);
+        switch (c.rotation) {
+            case Rotation::moved:
+                fs::rename(log_, old_log);
+                break;
+            case Rotation::moved_and_created:
+                fs::rename(log_, old_log);
+                std::ofstream{log_};
+                break;
+            case Rotation::deleted:
+                fs::remove(log_);
+                break;
+            case Rotation::copied_and_truncated:
+                fs::copy_file(log_, old_log);
+                fs::resize_file(log_, 0);
+                break;
+        }
+    }
+    run->signal(SIGINT);
+    EXPECT_EQ(run->wait_exit(), 0) << out() << err();
+
+    ASSERT_TRUE(fs::exists(log_)) << err();
+    const std::vector<nlohmann::json> lines = log_lines();
+    ASSERT_EQ(lines.size(), 2u) << slurp(log_);
+    EXPECT_EQ(lines[0].at("type"), "box");
+    EXPECT_EQ(lines[0].at("result"), "done");
+    EXPECT_EQ(lines[1].at("type"), "summary");
+    EXPECT_EQ(lines[1].at("boxes"), 2);
+    if (c.old_file_kept) {
+        EXPECT_EQ(count_of(slurp(old_log), "\n"), 1u) << slurp(old_log);
+        EXPECT_EQ(count_of(slurp(old_log), "\"type\":\"box\""), 1u) << slurp(old_log);
+    }
+    const bool said = err().find("the log " + log_ + " was moved or deleted") != std::string::npos;
+    EXPECT_EQ(said, c.reopened) << err();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rotations, ProvisionRotationTest,
+    ::testing::Values(RotationCase{"moved", Rotation::moved, true, true},
+                      RotationCase{"moved_and_created", Rotation::moved_and_created, true, true},
+                      RotationCase{"deleted", Rotation::deleted, false, true},
+                      RotationCase{"copied_and_truncated", Rotation::copied_and_truncated, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace velmora::provision::test

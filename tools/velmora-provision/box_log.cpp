@@ -62,8 +62,12 @@ std::string utc_text(std::chrono::system_clock::time_point at) {
     return text;
 }
 
-bool BoxLog::open(const std::string& path, std::string& error) {
-    // Non-blocking: a FIFO without a reader must not hold the run before its first box.
+namespace {
+
+// Opens `path` for appending, refusing what is no regular file; an invalid fd with `error` set when it
+// cannot.
+platform::UniqueFd open_for_appending(const std::string& path, std::string& error) {
+    // Non-blocking: a FIFO without a reader must not hold the run.
     platform::UniqueFd fd(
         ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
     if (!fd) {
@@ -72,14 +76,24 @@ bool BoxLog::open(const std::string& path, std::string& error) {
         error = kind.empty() || kind == file_kind_text(S_IFREG)
                     ? "cannot open the log " + path + ": " + std::strerror(reason)
                     : "the log " + path + " is " + kind + ", not a regular file";
-        return false;
+        return {};
     }
     struct stat status {};
     if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
         error = "the log " + path + " is " + file_kind_text(status.st_mode) + ", not a regular file";
-        return false;
+        return {};
     }
     ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+}  // namespace
+
+bool BoxLog::open(const std::string& path, std::string& error) {
+    platform::UniqueFd fd = open_for_appending(path, error);
+    if (!fd) {
+        return false;
+    }
     std::lock_guard lock(mutex_);
     path_ = path;
     fd_ = std::move(fd);
@@ -141,7 +155,7 @@ BoxTally BoxLog::tally() const {
 }
 
 void BoxLog::write_line(const std::string& line) {
-    if (!fd_ || failed_) {
+    if (!fd_ || failed_ || !follow_path()) {
         return;
     }
     const std::string whole = line + "\n";
@@ -162,6 +176,31 @@ void BoxLog::write_line(const std::string& line) {
         fail("no room for a whole line (" + std::to_string(written) + " of its " +
              std::to_string(whole.size()) + " bytes went in and were taken out again)");
     }
+}
+
+bool BoxLog::follow_path() {
+    struct stat named {};
+    struct stat written {};
+    const bool gone = ::stat(path_.c_str(), &named) != 0;
+    if (::fstat(fd_.get(), &written) == 0 && !gone && named.st_dev == written.st_dev &&
+        named.st_ino == written.st_ino) {
+        return true;
+    }
+    // The lines written so far stay in the file that was moved away (or deleted with its name); the
+    // ones that follow go where the log is looked for.
+    std::string error;
+    platform::UniqueFd fd = open_for_appending(path_, error);
+    if (!fd) {
+        fail("it was moved or deleted and cannot be opened again (" + error + ")");
+        return false;
+    }
+    fd_ = std::move(fd);
+    if (on_notice_) {
+        on_notice_("the log " + path_ +
+                   " was moved or deleted while the run wrote it; its later lines go to " +
+                   (gone ? "a new " : "the file now at ") + path_);
+    }
+    return true;
 }
 
 void BoxLog::fail(const std::string& reason) {

@@ -9,6 +9,11 @@
 //   that does not go out whole (a full disk) is cut back off the file, so the log always ends with a
 //   whole line. The first line that cannot be written is handed to the write-error handler, and no
 //   line is written after it.
+// - Before each line the log looks whether its path still names the file it writes. A log that was
+//   moved or deleted meanwhile (by hand, or by logrotate's "create") is opened again at its path
+//   (appended to, created when missing) and the notice handler is told, so no later line goes into a
+//   file nobody looks at. A log truncated in place (logrotate's "copytruncate") and a log that several
+//   runs append to need nothing: every write goes to the file's end (O_APPEND).
 // - write_box and write_summary are thread-safe; the tally covers every box, also when there is no
 //   file or the file failed. The average is over the boxes that were done: a box that failed at once
 //   would make it look faster than a box is.
@@ -37,7 +42,11 @@ public:
     // Told what could not be written and why ("cannot write the log x: ...").
     using WriteErrorHandler = std::function<void(const std::string& text)>;
 
-    explicit BoxLog(WriteErrorHandler on_write_error = {}) : on_write_error_(std::move(on_write_error)) {}
+    // Told that the log was opened again, and why ("the log x was moved or deleted ...").
+    using NoticeHandler = std::function<void(const std::string& text)>;
+
+    explicit BoxLog(WriteErrorHandler on_write_error = {}, NoticeHandler on_notice = {})
+        : on_write_error_(std::move(on_write_error)), on_notice_(std::move(on_notice)) {}
     BoxLog(const BoxLog&) = delete;
     BoxLog& operator=(const BoxLog&) = delete;
 
@@ -53,9 +62,12 @@ public:
 private:
     // Under mutex_.
     void write_line(const std::string& line);
+    // Opens path_ again when it no longer names the file of fd_; false (and failed) when it cannot.
+    bool follow_path();
     void fail(const std::string& reason);
 
     const WriteErrorHandler on_write_error_;
+    const NoticeHandler on_notice_;
     mutable std::mutex mutex_;
     std::string path_;
     platform::UniqueFd fd_;

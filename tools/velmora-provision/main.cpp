@@ -129,7 +129,12 @@ int main(int argc, char** argv) {
     }
     WriteFaults faults;
     const auto on_write_error = [&faults](const std::string& text) { faults.report(text); };
-    BoxLog log(on_write_error);
+    // One write, so the line stays whole beside what other threads print.
+    const auto on_log_notice = [](const std::string& text) {
+        const std::string line = "velmora-provision: " + text + "\n";
+        [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
+    };
+    BoxLog log(on_write_error, on_log_notice);
     if (std::string error; !options.log.empty() && !log.open(options.log, error)) {
         std::cerr << "velmora-provision: " << error << "\n";
         return k_exit_usage;
