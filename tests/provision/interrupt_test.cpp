@@ -148,6 +148,10 @@ struct RotationCase {
     bool reopened;       // the run has to open the log again and say so
 };
 
+void PrintTo(const RotationCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ProvisionRotationTest : public ProvisionTest, public ::testing::WithParamInterface<RotationCase> {};
 
 TEST_P(ProvisionRotationTest, LinesAfterTheLogIsRotatedGoToItsPath) {
