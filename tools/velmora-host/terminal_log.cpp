@@ -303,7 +303,8 @@ void TerminalLog::push(Entry entry, std::size_t size) {
             }
             return;
         }
-        wake = queue.empty();
+        // The writer waits for the first bytes, and in its interval for a whole piece.
+        wake = queue.empty() || (session->queued < k_write_piece && session->queued + size >= k_write_piece);
         session->queued += size;
         queue.push_back({std::move(entry), now});
     }
