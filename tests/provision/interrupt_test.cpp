@@ -136,8 +136,17 @@ TEST_F(ProvisionTest, RepeatReopensAPortThatComesBack) {
     // any other program at once, and the station must not find someone else's line behind the name.
     fs::remove(port);
     sims_[0]->signal(SIGKILL);
-    ASSERT_TRUE(run->watch([](const std::string& text) {
-        return text.find("  absent ") != std::string::npos;
+    // While it is away, the station says that it looks for it, and how often it has.
+    ASSERT_TRUE(run->watch([&](const std::string& text) {
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("  absent ") != std::string::npos &&
+                line.find("reconnecting to " + port.string() + ": ") != std::string::npos &&
+                line.ends_with(", attempt 3")) {
+                return true;
+            }
+        }
+        return false;
     })) << out();
     const std::string line = add_box({"--baud", "0"});
     fs::create_symlink(line, port);
