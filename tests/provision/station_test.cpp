@@ -1,8 +1,6 @@
 // The parts of velmora-provision in-process: one port's station with the test playing the box on a
 // pseudo-terminal, and the progress board's terminal rows.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -23,6 +21,7 @@
 
 #include "link/agent/link_frames.h"
 #include "tests/host/pseudo_terminal.h"
+#include "tests/host/tcp_peer.h"
 #include "tests/link/link_fakes.h"
 #include "tests/support/temp_directory.h"
 #include "tools/velmora-provision/box_log.h"
@@ -190,24 +189,16 @@ public:
     static constexpr std::string_view k_said = "Port's device already in use\r\n";
 
     TurningAwayServer() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-            ::listen(listener_, k_backlog) != 0 ||
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-            return;
+        listener_ = test::listen_on_loopback(k_backlog, port_);
+        if (listener_ >= 0) {
+            thread_ = std::thread([this] { run(); });
         }
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { run(); });
     }
     ~TurningAwayServer() { stop_listening(); }
     TurningAwayServer(const TurningAwayServer&) = delete;
     TurningAwayServer& operator=(const TurningAwayServer&) = delete;
 
-    bool ok() const { return port_ != 0; }
+    bool ok() const { return listener_ >= 0; }
     std::string url() const { return "tcp://127.0.0.1:" + std::to_string(port_); }
     int turned_away() const { return turned_away_.load(); }
 
