@@ -41,6 +41,10 @@ struct StopCase {
     bool json;
 };
 
+void PrintTo(const StopCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ProvisionStopTest : public ProvisionTest, public ::testing::WithParamInterface<StopCase> {};
 
 // Ctrl-C, a kill, and a dropped SSH session of the line PC all end the run the same way. The box cut
