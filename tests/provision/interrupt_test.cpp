@@ -39,36 +39,60 @@ TEST_F(ProvisionTest, RepeatConfiguresBoxAfterBoxUntilInterrupted) {
 struct StopCase {
     const char* name;
     int signal;
+    bool json;
 };
+
+void PrintTo(const StopCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ProvisionStopTest : public ProvisionTest, public ::testing::WithParamInterface<StopCase> {};
 
-// Ctrl-C, a kill, and a dropped SSH session of the line PC all end the run the same way.
+// Ctrl-C, a kill, and a dropped SSH session of the line PC all end the run the same way. The box cut
+// short is counted apart from the failed ones, in the log, below the board and in --json: it is no
+// fault of the box.
 TEST_P(ProvisionStopTest, ASignalDuringTheUploadEndsCleanlyWithTheSummary) {
+    const StopCase& c = GetParam();
     const std::string line = add_box({"--baud", "0", "--reset-after", "1", "--fault",
                                       "silent-after=" + std::to_string(k_bytes_before_block_ack)});
     ASSERT_FALSE(line.empty());
     // Retried, the upload would go on for ten acknowledgement waits: the signal comes in the middle.
-    auto run = provision({"--port", line, "--on-block-timeout", "retry"});
+    std::vector<std::string> args{"--port", line, "--on-block-timeout", "retry"};
+    if (c.json) {
+        args.push_back("--json");
+    }
+    auto run = provision(args);
     ASSERT_TRUE(run->watch([](const std::string& text) {
         return text.find("Start to send all configuration data...") != std::string::npos;
     })) << out();
-    run->signal(GetParam().signal);
+    run->signal(c.signal);
     EXPECT_EQ(run->wait_exit(), 1) << out() << err();
 
     const std::vector<nlohmann::json> lines = log_lines();
     ASSERT_EQ(lines.size(), 2u) << slurp(log_);
     EXPECT_EQ(lines[0].at("result"), "interrupted");
     EXPECT_EQ(lines[0].at("messages").back(), "Start to send all configuration data...\n");
-    EXPECT_EQ(lines[1].at("type"), "summary");
-    EXPECT_EQ(lines[1].at("failed"), 1);
+    const nlohmann::json& summary = lines[1];
+    EXPECT_EQ(summary.at("type"), "summary");
+    EXPECT_EQ(summary.at("boxes"), 1);
+    EXPECT_EQ(summary.at("done"), 0);
+    EXPECT_EQ(summary.at("failed"), 0);
+    EXPECT_EQ(summary.at("interrupted"), 1);
     EXPECT_FALSE(fs::exists(records_[0] / "block.bin"));
-    EXPECT_NE(out().find("boxes 1  done 0  failed 1"), std::string::npos) << out();
+    const std::string output = out();
+    if (c.json) {
+        const std::size_t last = output.rfind('\n', output.size() - 2);
+        EXPECT_EQ(nlohmann::json::parse(output.substr(last + 1), nullptr, false), summary) << output;
+    } else {
+        EXPECT_NE(output.find("boxes 1  done 0  failed 0  interrupted 1  average"), std::string::npos)
+            << output;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ProvisionStopTest,
-                         ::testing::Values(StopCase{"interrupt", SIGINT}, StopCase{"terminate", SIGTERM},
-                                           StopCase{"hang_up", SIGHUP}),
+                         ::testing::Values(StopCase{"interrupt", SIGINT, false},
+                                           StopCase{"terminate", SIGTERM, false},
+                                           StopCase{"hang_up_json", SIGHUP, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProvisionTest, APortThatVanishesEndsItsBoxAndTheOtherGoesOn) {
@@ -117,8 +141,17 @@ TEST_F(ProvisionTest, RepeatReopensAPortThatComesBack) {
     // any other program at once, and the station must not find someone else's line behind the name.
     fs::remove(port);
     sims_[0]->signal(SIGKILL);
-    ASSERT_TRUE(run->watch([](const std::string& text) {
-        return text.find("  absent ") != std::string::npos;
+    // While it is away, the station says that it looks for it, and how often it has.
+    ASSERT_TRUE(run->watch([&](const std::string& text) {
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("  absent ") != std::string::npos &&
+                line.find("reconnecting to " + port.string() + ": ") != std::string::npos &&
+                line.ends_with(", attempt 3")) {
+                return true;
+            }
+        }
+        return false;
     })) << out();
     const std::string line = add_box({"--baud", "0"});
     fs::create_symlink(line, port);

@@ -1,8 +1,14 @@
 // velmora-provision with boxes behind the real ser2net, raw and through Telnet with the COM-PORT
 // option: four boxes at once beside a local one, a server that stops in the middle of an upload while
-// the other boxes go on, and --repeat finding the server again when it comes back.
+// the other boxes go on, --repeat finding the server again when it comes back, and --repeat knocking
+// on a port that another client holds until it is free.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <sstream>
 
+#include "platform/unique_fd.h"
 #include "tests/provision/provision_fixture.h"
 #include "tests/support/ser2net_process.h"
 
@@ -48,6 +54,18 @@ protected:
         for (const auto& sim : sims_) {
             sim->type("reset\n");
         }
+    }
+
+    // The last progress line of `port`.
+    static std::string last_line_of(const std::string& output, const std::string& port) {
+        std::istringstream in(output);
+        std::string last;
+        for (std::string line; std::getline(in, line);) {
+            if (line.find(port) != std::string::npos) {
+                last = line;
+            }
+        }
+        return last;
     }
 
     static std::string dropped(const std::string& url) {
@@ -165,6 +183,50 @@ TEST_F(ProvisionNetworkTest, RepeatFindsTheServerAgainWhenItComesBack) {
     EXPECT_EQ(log[1].at("result"), "done") << log[1].dump();
     EXPECT_EQ(log[2].at("boxes"), 2);
     EXPECT_EQ(bytes_of(records_[1] / "block.bin"), expected_block(""));
+}
+
+// ser2net serves one client a port: a station that comes second is told "Port's device already in
+// use" and hung up on, every time. With --repeat it keeps knocking, saying so, less and less often,
+// and takes the box as soon as the other client has let the port go.
+TEST_F(ProvisionNetworkTest, RepeatKeepsKnockingOnAPortInUseAndTakesTheBoxOnceItIsFree) {
+    const std::string line = add_box({"--baud", "0"});
+    ASSERT_FALSE(line.empty());
+    const auto server = serve({{line, Mode::raw}});
+    ASSERT_TRUE(server->ok());
+    const std::string url = server->url(0);
+    platform::UniqueFd holder(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(server->lines()[0].port);
+    ASSERT_EQ(::connect(holder.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    auto run = provision({"--port", url, "--repeat"});
+    const std::string reconnecting = "reconnecting to " + url + ": " + dropped(url) + ", attempt ";
+    ASSERT_TRUE(run->watch([&](const std::string& text) {
+        return port_says(text, url, reconnecting + "4") &&
+               last_line_of(text, url).find("  absent ") != std::string::npos;
+    })) << out()
+        << server->log();
+
+    holder.reset();
+    // Connected again, the station asks for the reset.
+    ASSERT_TRUE(run->watch([&](const std::string& text) {
+        const std::string last = last_line_of(text, url);
+        return last.find("  waiting ") != std::string::npos &&
+               last.find("Please reset the STB!") != std::string::npos;
+    })) << out()
+        << server->log();
+    sims_[0]->type("reset\n");
+    ASSERT_TRUE(run->watch([](const std::string& text) { return count_of(text, "  done ") == 1; })) << out();
+    run->signal(SIGTERM);
+    EXPECT_EQ(run->wait_exit(), 0) << out() << err();
+
+    const std::vector<nlohmann::json> log = log_lines();
+    ASSERT_EQ(log.size(), 2u) << slurp(log_);
+    EXPECT_EQ(log[0].at("result"), "done") << log[0].dump();
+    EXPECT_EQ(log[1].at("boxes"), 1);
+    EXPECT_EQ(bytes_of(records_[0] / "block.bin"), expected_block(""));
 }
 
 }  // namespace

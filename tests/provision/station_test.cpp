@@ -1,7 +1,10 @@
 // The parts of velmora-provision in-process: one port's station with the test playing the box on a
 // pseudo-terminal, and the progress board's terminal rows.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
@@ -12,11 +15,13 @@
 #include <iterator>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <thread>
 
 #include "link/agent/link_frames.h"
 #include "tests/host/pseudo_terminal.h"
+#include "tests/host/tcp_peer.h"
 #include "tests/link/link_fakes.h"
 #include "tests/support/temp_directory.h"
 #include "tools/velmora-provision/box_log.h"
@@ -57,14 +62,20 @@ protected:
         }
     }
 
-    // The board writes to `out`, by default a file that progress() reads.
-    void start(LinkTiming timing, std::FILE* out = nullptr) {
+    // The station on the test's pseudo-terminal.
+    StationSettings settings(LinkTiming timing) const {
         StationSettings settings;
         settings.port = pty_.slave_path();
         settings.location = pty_.slave_path();
         settings.client = client_;
         settings.client_info.size = k_client_size;
         settings.timing = timing;
+        return settings;
+    }
+
+    // The board writes to `out`, by default a file that progress() reads.
+    void start(LinkTiming timing, std::FILE* out = nullptr) { start(settings(timing), out); }
+    void start(StationSettings settings, std::FILE* out = nullptr) {
         board_ = std::make_unique<ProgressBoard>(std::vector<std::string>{settings.port},
                                                  ProgressStyle::plain, out != nullptr ? out : progress_);
         station_ =
@@ -169,6 +180,123 @@ TEST_F(StationTest, ASyncByteRightAfterThePromptIsAnswered) {
     start(LinkTiming{}, operator_at_the_box.stream());
     EXPECT_EQ(pty_.read_master(1, k_limit), bytes({k_sync_answer}));
     station_->finish();
+}
+
+// A serial server whose port is taken: it accepts every connection, says so and hangs up, as
+// ser2net does; until stop_listening(), after which connections are refused.
+class TurningAwayServer {
+public:
+    static constexpr std::string_view k_said = "Port's device already in use\r\n";
+
+    TurningAwayServer() {
+        listener_ = test::listen_on_loopback(k_backlog, port_);
+        if (listener_ >= 0) {
+            thread_ = std::thread([this] { run(); });
+        }
+    }
+    ~TurningAwayServer() { stop_listening(); }
+    TurningAwayServer(const TurningAwayServer&) = delete;
+    TurningAwayServer& operator=(const TurningAwayServer&) = delete;
+
+    bool ok() const { return listener_ >= 0; }
+    std::string url() const { return "tcp://127.0.0.1:" + std::to_string(port_); }
+    int turned_away() const { return turned_away_.load(); }
+
+    void stop_listening() {
+        stop_.store(true);
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+        if (listener_ >= 0) {
+            ::close(listener_);
+            listener_ = -1;
+        }
+    }
+
+private:
+    static constexpr int k_backlog = 16;
+    static constexpr std::chrono::milliseconds k_poll_slice{20};
+
+    void run() {
+        while (!stop_.load()) {
+            pollfd wait{listener_, POLLIN, 0};
+            if (::poll(&wait, 1, static_cast<int>(k_poll_slice.count())) != 1) {
+                continue;
+            }
+            const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (connection < 0) {
+                continue;
+            }
+            ::send(connection, k_said.data(), k_said.size(), MSG_NOSIGNAL);
+            ::close(connection);
+            turned_away_.fetch_add(1);
+        }
+    }
+
+    int listener_ = -1;
+    std::uint16_t port_ = 0;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> turned_away_{0};
+};
+
+// The board's lines for the port, in order.
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// A station with --repeat never gives its port up, however often the server turns it away: the
+// port's loss may come before the box has begun, and must end that box all the same. Short pauses
+// between the attempts make the station meet that moment many times over.
+TEST_F(StationTest, RepeatKeepsReconnectingToAServerThatHangsUpAtOnce) {
+    constexpr int k_connections = 300;
+    constexpr ReconnectBackoff::Pauses k_quick{std::chrono::milliseconds(1), std::chrono::milliseconds(2)};
+    TurningAwayServer server;
+    ASSERT_TRUE(server.ok());
+    StationSettings station = settings(LinkTiming{});
+    station.port = server.url();
+    station.location = server.url();
+    station.repeat = true;
+    station.reconnect = k_quick;
+    start(std::move(station));
+
+    EXPECT_TRUE(wait_until([&] { return server.turned_away() >= k_connections; }))
+        << server.turned_away() << " connections, then no more:\n"
+        << progress().substr(progress().size() > 2000 ? progress().size() - 2000 : 0);
+    server.stop_listening();
+    // Refused from now on: the board says so, attempt after attempt.
+    const std::string refused = "reconnecting to " + server.url() + ": Cannot open network port " +
+                                server.url() + ": the connection was refused";
+    ASSERT_TRUE(wait_until([&] { return progress().find(refused) != std::string::npos; })) << progress();
+    EXPECT_FALSE(ended_.load());
+    station_->finish();
+    EXPECT_EQ(log_.tally().boxes, 0) << "no box began";
+
+    // Once the connection has closed, no line says the station waits for a reset until it has
+    // said that it connects again.
+    bool gone = false;
+    int reconnects = 0;
+    std::vector<std::string> wrong;
+    for (const std::string& line : lines_of(progress())) {
+        const bool closed = line.find("closed: the server closed the connection") != std::string::npos;
+        const bool reconnecting = line.find("reconnecting to ") != std::string::npos;
+        if (closed || reconnecting) {
+            gone = !reconnecting;
+            reconnects += reconnecting ? 1 : 0;
+            if (line.find("  absent ") == std::string::npos) {
+                wrong.push_back(line);
+            }
+        } else if (gone && line.find("  waiting ") != std::string::npos) {
+            wrong.push_back(line);
+        }
+    }
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " lines, the first: " << wrong.front();
+    EXPECT_GE(reconnects, k_connections);
 }
 
 struct RowCase {

@@ -87,6 +87,36 @@ TEST_F(ProgramTest, ResetsByItselfWithResetAfter) {
     EXPECT_EQ(sim.wait_exit(), 0) << log();
 }
 
+// A host that stops in the middle of the client (its server restarted, its cable pulled) leaves
+// bytes on their way to the box. The box booted again starts with an empty input, as a real box's
+// UART does: none of the old client's bytes is read as the new boot's sync answer or client header.
+TEST_F(ProgramTest, AResetDropsTheBytesOfTheTransferItInterrupted) {
+    // 9600 baud: the old client's bytes would take the line seconds to deliver.
+    SimProcess sim({"--baud", "9600"}, dir_ / "log.txt");
+    const std::string path = sim.first_line();
+    ASSERT_FALSE(path.empty()) << log();
+    ASSERT_TRUE(sim.open_line(path)) << path;
+
+    sim.type("reset\n");
+    ASSERT_EQ(sim.receive(1), Bytes{k_sync_byte}) << log();
+    // Read after a reset, these would answer the sync and announce a client far over the limit.
+    const Bytes interrupted = Bytes(2000, k_sync_answer) + Bytes(1000, 0xFF);
+    sim.send(Bytes{k_sync_answer} + le32(20000) + le32(0) + le32(0) + interrupted);
+
+    sim.type("reset\n");
+    ASSERT_EQ(sim.receive(1), Bytes{k_sync_byte}) << log();
+    const Bytes client = pattern(100, 5);
+    sim.send(Bytes{k_sync_answer} + client_image(client));
+    sim.send(command_frame(80, k_handshake_text));
+    EXPECT_EQ(sim.receive(6 + k_handshake_text.size()), k_ok_ok + k_handshake_text) << log();
+
+    sim.type("quit\n");
+    EXPECT_EQ(sim.wait_exit(), 0) << log();
+    const std::string text = log();
+    EXPECT_NE(text.find("sim: client 100 bytes"), std::string::npos) << text;
+    EXPECT_EQ(text.find("refused"), std::string::npos) << text;
+}
+
 struct Ending {
     const char* name;
     int signal;  // 0: the end of standard input

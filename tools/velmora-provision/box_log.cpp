@@ -127,6 +127,7 @@ std::string BoxLog::summary_line(const BoxTally& tally) {
     line["boxes"] = tally.boxes;
     line["done"] = tally.done;
     line["failed"] = tally.failed;
+    line["interrupted"] = tally.interrupted;
     line["average_seconds"] = tally.average_seconds();
     return line.dump();
 }
@@ -135,11 +136,17 @@ void BoxLog::write_box(const BoxRecord& box) {
     const std::string line = box_line(box);
     std::lock_guard lock(mutex_);
     ++tally_.boxes;
-    if (box.result == BoxResult::done) {
-        ++tally_.done;
-        tally_.done_seconds += seconds_of(box.elapsed);
-    } else {
-        ++tally_.failed;
+    switch (box.result) {
+        case BoxResult::done:
+            ++tally_.done;
+            tally_.done_seconds += seconds_of(box.elapsed);
+            break;
+        case BoxResult::failed:
+            ++tally_.failed;
+            break;
+        case BoxResult::interrupted:
+            ++tally_.interrupted;
+            break;
     }
     write_line(line);
 }

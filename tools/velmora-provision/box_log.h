@@ -31,7 +31,8 @@ namespace velmora::provision {
 struct BoxTally {
     int boxes = 0;
     int done = 0;
-    int failed = 0;           // interrupted boxes count as failed
+    int failed = 0;
+    int interrupted = 0;
     double done_seconds = 0;  // of the boxes that were done
 
     double average_seconds() const { return done == 0 ? 0.0 : done_seconds / done; }

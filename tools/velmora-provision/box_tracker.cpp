@@ -27,11 +27,16 @@ BoxTracker::BoxTracker(std::size_t index, std::string port, ClientInfo client, P
       board_(board),
       on_failure_(std::move(on_failure)) {}
 
+void BoxTracker::begin_port() {
+    std::lock_guard lock(mutex_);
+    port_lost_ = false;
+    port_reason_.clear();
+}
+
 void BoxTracker::begin_box() {
     std::lock_guard lock(mutex_);
     in_box_ = true;
     started_ = false;
-    port_lost_ = false;
     lost_reason_.clear();
     config_taken_ = false;
     outcome_ = BoxOutcome::pending;
@@ -42,6 +47,12 @@ void BoxTracker::begin_box() {
     record_.client_size = client_.size;
     record_.client_crc = client_.crc;
     shown_ = ProgressEvent{};
+    if (port_lost_) {
+        // Lost before the box began: the box ends at once, and this is why.
+        shown_.phase = Phase::absent;
+        record_.messages.push_back(port_reason_);
+        lost_reason_ = port_reason_;
+    }
 }
 
 void BoxTracker::begin_config() {
@@ -160,6 +171,11 @@ bool BoxTracker::port_lost() const {
     return port_lost_;
 }
 
+std::string BoxTracker::lost_reason() const {
+    std::lock_guard lock(mutex_);
+    return port_reason_;
+}
+
 bool BoxTracker::config_taken() const {
     std::lock_guard lock(mutex_);
     return config_taken_;
@@ -180,9 +196,16 @@ void BoxTracker::on_port_lost(const std::string& reason) {
     {
         std::lock_guard lock(mutex_);
         port_lost_ = true;
+        port_reason_ = reason;
         if (in_box_) {
             record_.messages.push_back(reason);
             lost_reason_ = reason;
+        }
+        if (!in_box_ || !started_) {
+            // No box is under way on it: nobody waits for a reset of a port that is gone.
+            shown_.phase = Phase::absent;
+            shown_.done = 0;
+            shown_.total = 0;
         }
         publish(reason);
     }

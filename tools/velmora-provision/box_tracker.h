@@ -5,6 +5,10 @@
 // connected (the block was taken) or the link gives up on it (the upload failed, or the handshake
 // failed and the link went idle), or when its port is lost or the run is stopped.
 //
+// The port's loss belongs to the port, not to a box: it holds from the connector's word until the
+// station opens the port again (begin_port), so a port lost before its box began is that box's end
+// too, and never a word that nobody waits for.
+//
 // Callers may rely on: every member is thread-safe; the waits return as soon as the run is stopped.
 // The failure hook runs, on the thread that brought the news, the moment a box is known to have
 // failed, before anyone waiting for the outcome wakes; it runs under the tracker's lock, so it must
@@ -38,6 +42,10 @@ public:
                std::function<void()> on_failure);
 
     // --- The station -----------------------------------------------------------------------------
+    // The port is about to be opened: the loss of the one before is over. Called before the open,
+    // as the new port may be lost before the open returns, and only once the connector has said
+    // why the one before closed.
+    void begin_port();
     void begin_box();
     void begin_config();
     // Ends the box: hands its record to `keep` (the log), then shows its last progress line. When the
@@ -66,6 +74,8 @@ public:
     bool started() const;
     BoxOutcome outcome() const;
     bool port_lost() const;
+    // The connector's word on the port's loss; empty while it is not lost.
+    std::string lost_reason() const;
     bool config_taken() const;
 
     // --- The agent's and the connector's news ----------------------------------------------------
@@ -98,8 +108,9 @@ private:
     bool stop_ = false;
     bool in_box_ = false;
     bool started_ = false;
-    bool port_lost_ = false;
-    std::string lost_reason_;  // the connector's word on the port lost in this box, if any
+    bool port_lost_ = false;   // since begin_port
+    std::string port_reason_;  // the connector's word on it
+    std::string lost_reason_;  // the same, when it ended this box
     bool worker_idle_ = true;
     bool config_taken_ = false;
     BoxOutcome outcome_ = BoxOutcome::pending;

@@ -96,10 +96,12 @@ void wait_for_end(int stop_fd, int done_fd, int fault_fd) {
     }
 }
 
-// The exit status. A run with nothing done is no success when a port of it never even opened (a
-// wrong name, a port denied for the whole run): that port served no box at all.
+// The exit status. A box cut short by the stop is no success either. A run with nothing done is no
+// success when a port of it never even opened (a wrong name, a port denied for the whole run): that
+// port served no box at all.
 int exit_status(const BoxTally& tally, bool output_failed, bool port_never_opened) {
-    if (output_failed || tally.failed > 0 || (tally.done == 0 && port_never_opened)) {
+    if (output_failed || tally.failed > 0 || tally.interrupted > 0 ||
+        (tally.done == 0 && port_never_opened)) {
         return k_exit_box_failed;
     }
     return k_exit_all_done;
@@ -193,9 +195,9 @@ int main(int argc, char** argv) {
     if (options.json) {
         board.print(BoxLog::summary_line(tally));
     } else {
-        char text[160];
-        std::snprintf(text, sizeof text, "boxes %d  done %d  failed %d  average %.1f s a box", tally.boxes,
-                      tally.done, tally.failed, tally.average_seconds());
+        char text[200];
+        std::snprintf(text, sizeof text, "boxes %d  done %d  failed %d  interrupted %d  average %.1f s a box",
+                      tally.boxes, tally.done, tally.failed, tally.interrupted, tally.average_seconds());
         board.print(text);
     }
     return exit_status(tally, faults.any(), port_never_opened);

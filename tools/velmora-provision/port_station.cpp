@@ -56,24 +56,49 @@ void PortStation::finish() {
 }
 
 void PortStation::run() {
-    bool reported = false;
+    ReconnectBackoff backoff(settings_.reconnect);
+    bool had_port = false;  // the port opened, and its loss has not been seen to yet
+    bool served = false;    // a box began on it
+    auto opened_at = std::chrono::steady_clock::now();
     while (!tracker_.stop_requested()) {
-        if (!connector_.is_open() && !open_port(reported)) {
+        if (had_port && !connector_.is_open()) {
+            had_port = false;
+            // The connector says why only after it closed the port; the port is opened again only
+            // after that word, so the word is never taken for the new port's.
+            tracker_.wait_port_lost(k_settle_limit);
             if (!settings_.repeat) {
                 break;
             }
-            tracker_.pause(k_reopen_poll);
-            continue;
+            if (served || std::chrono::steady_clock::now() - opened_at >= k_served_open) {
+                backoff.restart();
+            }
+            const std::string reason = tracker_.lost_reason();
+            if (!await_reconnect(backoff, reason.empty() ? "the port closed" : reason)) {
+                break;
+            }
         }
-        reported = false;
+        if (!had_port) {
+            std::string error;
+            if (!open_port(error)) {
+                if (!settings_.repeat) {
+                    if (!tracker_.stop_requested()) {
+                        fail_absent(error);
+                    }
+                    break;
+                }
+                if (!await_reconnect(backoff, error)) {
+                    break;
+                }
+                continue;
+            }
+            had_port = true;
+            served = false;
+            opened_at = std::chrono::steady_clock::now();
+        }
         run_box();
+        served = served || tracker_.started();
         if (!settings_.repeat) {
             break;
-        }
-        if (tracker_.port_lost()) {
-            // A server that takes the connection and drops it at once (its device busy, say) is
-            // not asked again at once.
-            tracker_.pause(k_reopen_poll);
         }
     }
     on_finished_();
@@ -84,37 +109,43 @@ std::string PortStation::open_error() const {
     return open_error_;
 }
 
-bool PortStation::open_port(bool& reported) {
-    QString error;
-    if (connector_.open(QString::fromStdString(settings_.location), settings_.baud, error)) {
+bool PortStation::open_port(std::string& error) {
+    tracker_.begin_port();
+    QString reason;
+    if (connector_.open(QString::fromStdString(settings_.location), settings_.baud, reason)) {
         port_opened_.store(true);
         return true;
     }
-    if (tracker_.stop_requested()) {
-        return false;  // stopped while opening: no box was under way
-    }
-    {
+    error = reason.toStdString();
+    if (!tracker_.stop_requested()) {
+        // Stopped while opening is no reason of the port's.
         std::lock_guard lock(open_error_mutex_);
-        open_error_ = error.toStdString();
-    }
-    if (!settings_.repeat) {
-        // Without --repeat this port's one box cannot be made: that is a failed box.
-        tracker_.begin_box();
-        tracker_.port_absent(error.toStdString());
-        end_box(BoxResult::failed);
-    } else if (!reported) {
-        tracker_.show(Phase::absent, error.toStdString());
-        reported = true;
+        open_error_ = error;
     }
     return false;
 }
 
+void PortStation::fail_absent(const std::string& error) {
+    tracker_.begin_box();
+    tracker_.port_absent(error);
+    end_box(BoxResult::failed);
+}
+
+bool PortStation::await_reconnect(ReconnectBackoff& backoff, const std::string& reason) {
+    const ReconnectBackoff::Attempt attempt = backoff.next();
+    tracker_.show(Phase::absent, "reconnecting to " + settings_.location + ": " + reason + ", attempt " +
+                                     std::to_string(attempt.number));
+    return tracker_.pause(attempt.pause);
+}
+
 void PortStation::run_box() {
     tracker_.begin_box();
-    // Online before the prompt: a box reset the moment it is asked for must find its sync answered.
-    owner_.set_online(true);
-    agent_.go_online();
-    tracker_.wait_for_outcome();
+    if (!tracker_.port_lost()) {
+        // Online before the prompt: a box reset the moment it is asked for must find its sync answered.
+        owner_.set_online(true);
+        agent_.go_online();
+        tracker_.wait_for_outcome();
+    }
     // The connector tells the link that its port closed (code 28), and only then the station why:
     // a box that failed on the close waits for the reason, so that its log line gives it.
     if (!connector_.is_open()) {

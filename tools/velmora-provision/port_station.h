@@ -10,6 +10,11 @@
 // A box that is over (done, failed, interrupted) takes the link offline at once, before it is
 // logged: a stray sync byte then finds nobody to answer it with a client download.
 //
+// With --repeat the station never gives its port up: whatever ended it (a device gone, a server that
+// refused, or took the connection and dropped it at once), the port is looked for again and again
+// (ReconnectBackoff), and while it is not open its board line says so: "absent", "reconnecting to
+// PORT: REASON, attempt N". It never says "waiting" for a reset without a port open.
+//
 // Callers may rely on: start() runs the thread; stop() may be called from any thread at any time and
 // makes the thread end soon (a box under way ends as interrupted); finish() joins the thread, shuts
 // the agent down and closes the port. `on_finished` runs on the station's thread as its last act;
@@ -34,6 +39,7 @@
 #include "tools/velmora-provision/box_tracker.h"
 #include "tools/velmora-provision/output_recorder.h"
 #include "tools/velmora-provision/provision_owner.h"
+#include "tools/velmora-provision/reconnect_backoff.h"
 
 namespace velmora::provision {
 
@@ -48,14 +54,16 @@ struct StationSettings {
     ConfigBlock block;
     LinkBoxAnswer on_block_timeout = LinkBoxAnswer::cancel;
     LinkTiming timing;
+    ReconnectBackoff::Pauses reconnect;
 };
 
 class PortStation {
 public:
-    // How often a port that is gone is looked for again (--repeat).
-    static constexpr std::chrono::milliseconds k_reopen_poll{500};
-    // How long the agent's worker may take to go idle after a box before the next box starts.
+    // How long the agent's worker may take to go idle after a box before the next box starts, and
+    // the connector to say why a port closed.
     static constexpr std::chrono::milliseconds k_settle_limit{5000};
+    // A port that stayed open this long, or began a box, served: its loss starts the attempts anew.
+    static constexpr std::chrono::milliseconds k_served_open{10000};
 
     PortStation(std::size_t index, StationSettings settings, ProgressBoard& board, BoxLog& log,
                 std::function<void()> on_finished);
@@ -71,8 +79,13 @@ public:
 
 private:
     void run();
-    // Opens the port; false when it is not there (reported once while it stays away).
-    bool open_port(bool& reported);
+    // Opens the port; false, with the reason, when it cannot be opened.
+    bool open_port(std::string& error);
+    // Without --repeat: the port that cannot be opened is the one box's failure.
+    void fail_absent(const std::string& error);
+    // Shows why the port is not open and which attempt comes next, and pauses before it; false when
+    // the run was stopped meanwhile.
+    bool await_reconnect(ReconnectBackoff& backoff, const std::string& reason);
     void run_box();
     // Logs the box, then shows its end.
     void end_box(BoxResult result);

@@ -61,6 +61,15 @@ std::vector<std::uint8_t> SimInputPacer::take_all() {
     return all;
 }
 
+std::size_t SimInputPacer::drop() {
+    std::size_t dropped = 0;
+    for (const Chunk& chunk : held_) {
+        dropped += chunk.bytes.size() - chunk.taken;
+    }
+    held_.clear();
+    return dropped;
+}
+
 std::optional<SimInputPacer::Clock::time_point> SimInputPacer::next_arrival() const {
     if (held_.empty()) {
         return std::nullopt;

@@ -31,6 +31,8 @@ public:
     std::vector<std::uint8_t> take(Clock::time_point now);
     // Everything held, at once: the line is gone and its bytes are all there will be.
     std::vector<std::uint8_t> take_all();
+    // Forgets everything held, as a box's UART starts empty at boot; returns how many bytes that was.
+    std::size_t drop();
     // When the next held byte has arrived; none while nothing is held.
     std::optional<Clock::time_point> next_arrival() const;
 

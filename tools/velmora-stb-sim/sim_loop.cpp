@@ -80,7 +80,7 @@ int SimLoop::run(std::optional<std::chrono::milliseconds> reset_after) {
         const Clock::time_point now = Clock::now();
         if (reset_at && now >= *reset_at) {
             reset_at.reset();
-            box_.reset(now);
+            reset_box(now);
         }
         if ((waits[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
             std::vector<std::uint8_t> bytes;
@@ -105,6 +105,17 @@ int SimLoop::run(std::optional<std::chrono::milliseconds> reset_after) {
             std::cerr << "sim: the line takes no more bytes; they are dropped\n";
         }
     }
+}
+
+void SimLoop::reset_box(Clock::time_point now) {
+    std::vector<std::uint8_t> unread;
+    // A line that has failed is found by the next poll, as ever.
+    line_.read_available(unread);
+    const std::size_t dropped = unread.size() + input_.drop();
+    if (dropped > 0) {
+        std::cerr << "sim: reset drops " << dropped << " bytes of input\n";
+    }
+    box_.reset(now);
 }
 
 SimLoop::Input SimLoop::read_input() {
@@ -137,7 +148,7 @@ SimLoop::Input SimLoop::on_input_line(const std::string& line) {
         case ConsoleCommand::Kind::none:
             break;
         case ConsoleCommand::Kind::reset:
-            box_.reset(Clock::now());
+            reset_box(Clock::now());
             break;
         case ConsoleCommand::Kind::key:
             box_.send_key(command.user_code, command.key);

@@ -1,6 +1,6 @@
 // Runs the simulated box: waits on the line, the standard input and the stop signals at once, feeds
 // the box what arrives (at the line's pace, SimInputPacer) and the passing time, and writes what the
-// box sends to the line.
+// box sends to the line. A reset drops the box's input.
 //
 // Callers may rely on: run() returns 0 after "quit", the end of the input, SIGINT or SIGTERM (once
 // install_stop_signals() has been called), and 1 when the line fails or hangs up. Nothing it starts
@@ -30,6 +30,9 @@ public:
 
 private:
     enum class Input { more, end };
+    // Boots the box again with an empty input, as a real box's UART starts empty: what the host sent
+    // before, still on its way (held by the pacer or unread on the line), belongs to the old boot.
+    void reset_box(SimBox::Clock::time_point now);
     Input read_input();
     Input on_input_line(const std::string& line);
     bool flush_output();
