@@ -170,6 +170,35 @@ TEST_F(ProvisionTest, FilesThatAreNoRegularFilesAreRefusedWithoutWaiting) {
     }
 }
 
+// An image that is refused says which file and why on the line after the message, as velmora-image
+// says it, before any port is touched.
+TEST_F(ProvisionTest, ARefusedImageIsNamedWithTheReason) {
+    const fs::path fifo = dir_ / "fifo.bin";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path empty = dir_ / "empty.bin";
+    std::ofstream(empty).close();
+    struct Case {
+        std::string image;
+        std::string said;
+    };
+    const Case cases[] = {
+        {fifo.string(),
+         "Failed to open the flash file!\nthe image " + fifo.string() + " is a FIFO, not a regular file\n"},
+        {empty.string(), "Wrong binary file!\nthe image " + empty.string() + " is empty\n"},
+        {(dir_ / "missing.bin").string(), "Failed to open the flash file!\nthe image " +
+                                              (dir_ / "missing.bin").string() +
+                                              " cannot be opened: No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.image);
+        ProvisionProcess run({"--port", "/dev/null", "--image", c.image, "--client", client_}, out_path(),
+                             err_path());
+        EXPECT_EQ(run.wait_exit(), 2);
+        EXPECT_EQ(err(), c.said);
+        EXPECT_EQ(out().find("Please reset the STB!"), std::string::npos);
+    }
+}
+
 // One line under two names would have two stations eat each other's bytes.
 TEST_F(ProvisionTest, OneDeviceUnderTwoNamesIsRefusedBeforeAnyBox) {
     const std::string line = add_box({"--baud", "0"});
