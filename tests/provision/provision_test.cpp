@@ -273,5 +273,40 @@ TEST_F(ProvisionTest, BadPortNamesAreRefusedInOneLine) {
     }
 }
 
+// A slow line is no hung one: a client that takes more than a minute shows how long it takes in all.
+TEST_F(ProvisionTest, AClientThatTakesLongerThanAMinuteShowsItsTime) {
+    struct Case {
+        const char* baud;
+        const char* shown;  // on the client's line; empty: nothing of the kind
+    };
+    // 3012 bytes (the header and the client) of 10 bits take 100 s at 300 baud, 0.3 s at 115200.
+    for (const Case& c : {Case{"300", "of about 2 min"}, Case{"115200", ""}}) {
+        SCOPED_TRACE(c.baud);
+        const std::string line = add_box({"--baud", "0", "--reset-after", "1"});
+        ASSERT_FALSE(line.empty());
+        auto run = provision({"--port", line, "--baud", c.baud});
+        std::string client_line;
+        ASSERT_TRUE(run->watch([&](const std::string& text) {
+            std::istringstream lines(text);
+            for (std::string row; std::getline(lines, row);) {
+                if (row.find("  client ") != std::string::npos) {
+                    client_line = row;
+                    return true;
+                }
+            }
+            return false;
+        })) << out();
+        if (*c.shown != '\0') {
+            EXPECT_NE(client_line.find(c.shown), std::string::npos) << client_line;
+        } else {
+            EXPECT_EQ(client_line.find(" of about "), std::string::npos) << client_line;
+        }
+        // The line goes at its rate: the slow client is not waited for.
+        run->signal(SIGTERM);
+        EXPECT_NE(run->wait_exit(), -1);
+        sims_.clear();
+    }
+}
+
 }  // namespace
 }  // namespace velmora::provision::test
