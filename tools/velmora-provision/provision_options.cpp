@@ -22,7 +22,7 @@ int parse(int argc, char** argv, ProvisionOptions& options, std::ostream& out, s
            "path is looked for under /dev/), or tcp://HOST:PORT (raw) or rfc2217://HOST:PORT (Telnet "
            "COM-PORT option) on the network")
         ->required()
-        ->check(CLI::Validator([](std::string& name) { return port_name_error(name); }, "NAME"));
+        ->check(CLI::Validator([](std::string& name) { return port_name_error(name); }, ""));
     app.add_option("--image", options.inputs.image, "Flash image whose configuration the boxes get")
         ->required();
     std::map<SideFileKind, std::string> side_files;  // element references stay valid
@@ -39,7 +39,9 @@ int parse(int argc, char** argv, ProvisionOptions& options, std::ostream& out, s
                    "Client file to download (default: velmora.bin beside the program)");
     app.add_option("--baud", options.baud, "Line speed, at least " + std::to_string(k_min_baud_rate))
         ->capture_default_str()
-        ->check(CLI::Validator([](std::string& text) { return baud_rate_error(text); }, "BAUD"));
+        ->check(CLI::Validator(
+            [](std::string& text) { return baud_rate_error(text); },
+            "INT in [" + std::to_string(k_min_baud_rate) + ", " + std::to_string(k_max_baud_rate) + "]"));
     app.add_flag("--send-config", options.send_config,
                  "After the upload, also send the configuration record and wait for the box's answer");
     app.add_flag("--repeat", options.repeat,
