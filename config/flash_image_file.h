@@ -17,6 +17,11 @@
 // read_whole() takes the whole file into the caller's memory (the view keeps its own copy), and only
 // there can memory run out: no_memory.
 //
+// Each refusal keeps its reason, which refusal() gives as the rest of a sentence that names the file
+// ("is a FIFO, not a regular file", "cannot be opened: Permission denied", "is empty", "is 4294967296
+// bytes, ..."), so that every program that loads an image says which file and why in the same words
+// after the message.
+//
 // Callers may rely on: length() is known from the moment the file opened, also when it was then
 // refused; the descriptor stays open until close(), another open() or destruction, so a command that
 // writes a new image streams the untouched bytes from the same file it parsed. Nothing is ever
@@ -70,6 +75,10 @@ public:
     // True while every read succeeded and the file is as it was opened.
     bool unchanged() const;
 
+    // Why the file was refused by the last open(), extract, verdict or read_whole that refused it, to
+    // follow "the image PATH "; empty when no file was named. Call it before close().
+    std::string refusal() const;
+
     // The file's length in bytes; none until a file opened.
     std::optional<std::uint64_t> length() const { return length_; }
     // The open file, for a copy of its bytes; -1 when none is open.
@@ -84,6 +93,10 @@ private:
     platform::FileVersion version_;
     std::optional<std::uint64_t> length_;
     mutable bool read_failed_ = false;
+    mutable int read_error_ = 0;          // errno of a read that failed
+    mutable bool came_short_ = false;     // a read found the file shorter than it was
+    std::string open_refusal_;            // why open() refused the file
+    mutable std::string memory_refusal_;  // why read_whole() could not take the file
 };
 
 }  // namespace velmora

@@ -27,6 +27,14 @@ constexpr std::chrono::milliseconds k_drain_margin{2000};
 constexpr std::chrono::milliseconds k_drain_look{50};
 constexpr std::chrono::milliseconds k_drain_min_look{1};
 
+// The device a port name opens, as the serial library finds it: a path as it is, another name under
+// /dev/. (The library's own lookup knows only the ports it lists, and no pseudo-terminal.)
+QString device_location(const QString& name) {
+    const bool path = name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1String("./")) ||
+                      name.startsWith(QLatin1String("../"));
+    return path ? name : QStringLiteral("/dev/") + name;
+}
+
 }  // namespace
 
 ComConnector::ComConnector(component_registry* registry, QObject* parent)
@@ -162,7 +170,10 @@ bool ComConnector::open_serial(const QString& name, qint32 baud_rate, QString& e
     port_->setStopBits(QSerialPort::OneStop);
     port_->setFlowControl(QSerialPort::NoFlowControl);
     if (!port_->open(QIODevice::ReadWrite)) {
-        error = port_error_text(name, port_->error(), port_->errorString());
+        const QSerialPort::SerialPortError failure = port_->error();
+        const DeviceAccess access =
+            failure == QSerialPort::PermissionError ? device_access(device_location(name)) : DeviceAccess{};
+        error = port_error_text(name, failure, port_->errorString(), access);
         port_->clearError();
         return false;
     }

@@ -32,19 +32,23 @@ RegularFile open_regular_file(const std::filesystem::path& path) {
     RegularFile file;
     UniqueFd fd(file_system_calls().open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0));
     if (!fd) {
+        file.error = errno;
         return file;
     }
     struct stat info {};
     if (file_system_calls().fstat(fd.get(), &info) != 0) {
+        file.error = errno;
         return file;
     }
     if (!S_ISREG(info.st_mode)) {
         file.status = RegularFileStatus::not_regular_file;
+        file.mode = info.st_mode;
         return file;
     }
     // Regular files ignore O_NONBLOCK; cleared anyway so that reads keep their usual meaning.
     const int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        file.error = errno;
         return file;
     }
     file.status = RegularFileStatus::opened;

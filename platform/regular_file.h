@@ -6,7 +6,8 @@
 // non-blocking, checked with fstat, and only a regular file is set back to blocking reads and handed
 // out. Callers may rely on:
 // - open_regular_file() never blocks in open(); a directory, FIFO, device or socket is refused with
-//   RegularFileStatus::not_regular_file and no descriptor is kept.
+//   RegularFileStatus::not_regular_file, its `mode` saying which, and no descriptor is kept; a file
+//   that cannot be opened gives RegularFileStatus::open_failed with the reason in `error`.
 // - On RegularFileStatus::opened, `fd` is a close-on-exec descriptor in blocking mode and `size` is
 //   the file's length at the moment it was opened.
 // - read_at() fills the whole buffer or reports failure: a read error and a file that ends early (it
@@ -38,6 +39,8 @@ struct FileVersion {
 
 struct RegularFile {
     RegularFileStatus status = RegularFileStatus::open_failed;
+    int error = 0;           // open_failed: the errno of the call that failed
+    std::uint32_t mode = 0;  // not_regular_file: what the path names (its st_mode)
     UniqueFd fd;
     std::uint64_t size = 0;
     FileVersion version;  // as it was opened

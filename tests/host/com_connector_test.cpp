@@ -1,6 +1,7 @@
 // "com connector" over a real pseudo-terminal: received bytes broadcast as 26, code-15 bytes on the
 // line in order with code-18 progress, the queries, and the failures.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -226,20 +227,57 @@ TEST(ComConnectorOpenTest, AFailedOpenNamesThePortAndTheReason) {
     }
 }
 
-TEST(PortErrorTextTest, PermissionErrorsPointAtTheDialoutGroup) {
+// The group hint only where joining the group would let the user in: never for root, nor for a port
+// that another program holds, nor for a device whose group may not use it either.
+TEST(PortErrorTextTest, TheGroupHintShowsOnlyWhereItHelps) {
     struct Case {
+        const char* name;
         QSerialPort::SerialPortError error;
-        bool mentions_dialout;
+        DeviceAccess access;
+        const char* hint;  // after the reason; empty: nothing more
     };
-    for (const Case& c :
-         {Case{QSerialPort::PermissionError, true}, Case{QSerialPort::DeviceNotFoundError, false},
-          Case{QSerialPort::OpenError, false}}) {
+    const Case cases[] = {
+        {"denied, the group may use it",
+         QSerialPort::PermissionError,
+         {true, QStringLiteral("dialout")},
+         " (your user is not in the group dialout, which may use it; add it with: sudo usermod -aG dialout "
+         "$USER, then log in again)"},
+        {"denied, another group",
+         QSerialPort::PermissionError,
+         {true, QStringLiteral("uucp")},
+         " (your user is not in the group uucp, which may use it; add it with: sudo usermod -aG uucp $USER, "
+         "then log in again)"},
+        {"denied, the group may not use it either", QSerialPort::PermissionError, {true, QString()}, ""},
+        {"root, or a user who may use it: another program holds it",
+         QSerialPort::PermissionError,
+         {},
+         " (is another program using it?)"},
+        {"no such device", QSerialPort::DeviceNotFoundError, {}, ""},
+        {"not a serial line", QSerialPort::OpenError, {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         const QString text =
-            port_error_text(QStringLiteral("/dev/ttyUSB0"), c.error, QStringLiteral("Reason"));
-        EXPECT_TRUE(text.startsWith(QStringLiteral("Cannot open serial port /dev/ttyUSB0: Reason")))
-            << text.toStdString();
-        EXPECT_EQ(text.contains(QStringLiteral("dialout")), c.mentions_dialout) << text.toStdString();
+            port_error_text(QStringLiteral("/dev/ttyUSB0"), c.error, QStringLiteral("Reason"), c.access);
+        EXPECT_EQ(text,
+                  QStringLiteral("Cannot open serial port /dev/ttyUSB0: Reason") + QString::fromUtf8(c.hint));
     }
+}
+
+// Root opens whatever the permissions say, so it is never told to join a group; another user is
+// denied a file whose mode lets nobody in, and its group, which may not use it either, is not named.
+TEST(PortErrorTextTest, DeviceAccessIsThisProcesssOwn) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString locked = dir.filePath(QStringLiteral("locked"));
+    QFile file(locked);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_TRUE(file.setPermissions(QFileDevice::Permissions()));
+    const DeviceAccess access = device_access(locked);
+    EXPECT_EQ(access.denied, ::geteuid() != 0);
+    EXPECT_TRUE(access.group.isEmpty());
+    EXPECT_FALSE(device_access(dir.filePath(QStringLiteral("missing"))).denied);
 }
 
 }  // namespace

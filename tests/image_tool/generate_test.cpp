@@ -98,10 +98,13 @@ TEST_F(GenerateTest, RefusedInputsLeaveNoOutput) {
         EXPECT_EQ(r.err, c.err) << c.args;
         EXPECT_FALSE(fs::exists(out())) << c.args;
     }
-    const ToolRun image =
-        run("generate " + write("junk.bin", std::vector<std::uint8_t>(100, 0)) + " -o " + out());
+    const std::string junk = write("junk.bin", std::vector<std::uint8_t>(100, 0));
+    const ToolRun image = run("generate " + junk + " -o " + out());
     EXPECT_EQ(image.status, 1);
-    EXPECT_EQ(image.err, "Wrong binary file!\n");
+    EXPECT_EQ(image.err,
+              "Wrong binary file!\nthe image " + junk +
+                  " holds no sound configuration directories (directory A with its main record, and "
+                  "directory B)\n");
     EXPECT_FALSE(fs::exists(out()));
 }
 

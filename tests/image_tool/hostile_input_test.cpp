@@ -27,12 +27,15 @@ TEST_F(HostileInputTest, FifosAndFoldersAreFilesThatCannotBeOpened) {
         std::string args;
         std::string err;
     };
+    const std::string fifo_refused =
+        "Failed to open the flash file!\nthe image " + fifo.string() + " is a FIFO, not a regular file\n";
     const Case cases[] = {
-        {"verify " + fifo.string(), "Failed to open the flash file!\n"},
-        {"info " + fifo.string(), "Failed to open the flash file!\n"},
-        {"dump " + fifo.string(), "Failed to open the flash file!\n"},
-        {"generate " + fifo.string() + " -o " + out(), "Failed to open the flash file!\n"},
-        {"generate /dev/zero -o " + out(), "Failed to open the flash file!\n"},
+        {"verify " + fifo.string(), fifo_refused},
+        {"info " + fifo.string(), fifo_refused},
+        {"dump " + fifo.string(), fifo_refused},
+        {"generate " + fifo.string() + " -o " + out(), fifo_refused},
+        {"generate /dev/zero -o " + out(),
+         "Failed to open the flash file!\nthe image /dev/zero is a character device, not a regular file\n"},
         {"generate " + sample_ + " -o " + out() + " --fp " + fifo.string(), "Can't open binary file!\n"},
         {"generate " + sample_ + " -o " + out() + " --hw " + (dir_ / "folder.hw").string(),
          "Can't open binary file!\n"},
@@ -43,6 +46,54 @@ TEST_F(HostileInputTest, FifosAndFoldersAreFilesThatCannotBeOpened) {
         const ToolRun r = run(c.args);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, c.err);
+        EXPECT_FALSE(fs::exists(out()));
+    }
+}
+
+// Every refusal of an image says which file and why on the line after the message, whichever command
+// loaded it: a script's log shows what to mend.
+TEST_F(HostileInputTest, ImageRefusalsNameTheFileAndTheReason) {
+    const fs::path folder = dir_ / "folder.bin";
+    fs::create_directory(folder);
+    const std::string empty = write("empty.bin", {});
+    const std::string garbage = write("garbage.bin", std::vector<std::uint8_t>(4096, 0x5A));
+    // 4 GiB of holes: the size alone refuses it, nothing is read.
+    const fs::path huge = dir_ / "huge.bin";
+    std::ofstream(huge).close();
+    fs::resize_file(huge, std::uint64_t{1} << 32);
+    // A file this user may not read. Root reads whatever the mode says, so as root the program runs
+    // as the unprivileged "nobody", which may pass through the folder but not read the file.
+    const std::string locked = write("locked.bin", sample_bytes());
+    fs::permissions(locked, fs::perms::none);
+    fs::permissions(dir_, fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+    const std::string as_other_user =
+        ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
+    struct Case {
+        std::string command;
+        std::string path;
+        std::string message;
+        std::string why;
+        std::string env;
+    };
+    const Case cases[] = {
+        {"info", folder.string(), "Failed to open the flash file!", "is a directory, not a regular file", ""},
+        {"verify", empty, "Wrong binary file!", "is empty", ""},
+        {"dump", garbage, "Wrong binary file!",
+         "holds no sound configuration directories (directory A with its main record, and directory B)", ""},
+        {"info", huge.string(), "Wrong binary file!",
+         "is 4294967296 bytes; an image has at most 4294967295 (4 GiB less one)", ""},
+        {"info", locked, "Failed to open the flash file!", "cannot be opened: Permission denied",
+         as_other_user},
+        {"generate -o " + out(), empty, "Wrong binary file!", "is empty", ""},
+        {"diff " + sample_, empty, "Wrong binary file!", "is empty", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command + " " + c.path);
+        const ToolRun r = run(c.command + " " + c.path, c.env);
+        EXPECT_EQ(r.status, 1);
+        // diff says first which side was refused.
+        EXPECT_NE(r.err.find(c.message + "\nthe image " + c.path + " " + c.why + "\n"), std::string::npos)
+            << r.err;
         EXPECT_FALSE(fs::exists(out()));
     }
 }

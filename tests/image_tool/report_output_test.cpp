@@ -189,9 +189,11 @@ TEST_F(ReportOutputTest, EveryCommandFailsWhenItsReportCannotBeWritten) {
         EXPECT_EQ(r.err, "velmora-image: cannot write the report: No space left on device\n");
     }
     // Refusals keep their own message: no report was due.
-    const ToolRun refused = run_into("info " + (dir_ / "missing.bin").string(), "/dev/full");
+    const std::string missing = (dir_ / "missing.bin").string();
+    const ToolRun refused = run_into("info " + missing, "/dev/full");
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.err, "Failed to open the flash file!\n");
+    EXPECT_EQ(refused.err, "Failed to open the flash file!\nthe image " + missing +
+                               " cannot be opened: No such file or directory\n");
 }
 
 // A file that stops growing partway (here a file size limit) is the case of a disk that fills up

@@ -109,11 +109,18 @@ TEST_F(VelmoraImageTest, RefusedImagesAndBadUsage) {
         int status;
         std::string err;
     };
+    const std::string missing = (dir_ / "missing.bin").string();
+    const std::string junk = write("junk.bin", std::vector<std::uint8_t>(70000, 0x5A));
+    const std::string short_image = write("short.bin", {'*', '^'});
+    const std::string no_directories =
+        " holds no sound configuration directories (directory A with its main "
+        "record, and directory B)\n";
     const Case cases[] = {
-        {"info " + (dir_ / "missing.bin").string(), 1, "Failed to open the flash file!\n"},
-        {"dump --json " + write("junk.bin", std::vector<std::uint8_t>(70000, 0x5A)), 1,
-         "Wrong binary file!\n"},
-        {"verify " + write("short.bin", {'*', '^'}), 1, "Wrong binary file!\n"},
+        {"info " + missing, 1,
+         "Failed to open the flash file!\nthe image " + missing +
+             " cannot be opened: No such file or directory\n"},
+        {"dump --json " + junk, 1, "Wrong binary file!\nthe image " + junk + no_directories},
+        {"verify " + short_image, 1, "Wrong binary file!\nthe image " + short_image + no_directories},
         {"", 2, ""},
         {"explode " + sample_, 2, ""},
         {"info", 2, ""},
@@ -150,16 +157,30 @@ TEST_F(VelmoraImageTest, EveryCommandGivesEachFileTheSameVerdict) {
         std::string image;
         std::string err;  // empty: accepted
     };
+    // The message, then which file and why.
+    const auto refused = [](const std::string& message, const std::string& path, const std::string& why) {
+        return message + "\nthe image " + path + " " + why + "\n";
+    };
+    const std::string wrong = "Wrong binary file!";
+    const std::string not_opened = "Failed to open the flash file!";
+    const std::string no_directories =
+        "holds no sound configuration directories (directory A with its main record, and directory B)";
+    const std::string huge = grown("huge.bin", sample, (std::uint64_t{1} << 32) + 16);
+    const std::string cut = write("cut.bin", {sample.begin(), sample.begin() + 0x10000 + 20});
+    const std::string zeros = grown("zeros.bin", {}, std::uint64_t{1} << 30);
+    const std::string empty = write("empty.bin", {});
+    const std::string folder = (dir_ / "folder.bin").string();
+    const std::string missing = (dir_ / "missing.bin").string();
     const Case cases[] = {
         {"the sample", sample_, ""},
-        {"the sample grown to 4 GiB + 16", grown("huge.bin", sample, (std::uint64_t{1} << 32) + 16),
-         "Wrong binary file!\n"},
-        {"the sample cut inside directory B",
-         write("cut.bin", {sample.begin(), sample.begin() + 0x10000 + 20}), "Wrong binary file!\n"},
-        {"1 GiB that is no image", grown("zeros.bin", {}, std::uint64_t{1} << 30), "Wrong binary file!\n"},
-        {"an empty file", write("empty.bin", {}), "Wrong binary file!\n"},
-        {"a folder", (dir_ / "folder.bin").string(), "Failed to open the flash file!\n"},
-        {"a missing file", (dir_ / "missing.bin").string(), "Failed to open the flash file!\n"},
+        {"the sample grown to 4 GiB + 16", huge,
+         refused(wrong, huge, "is 4294967312 bytes; an image has at most 4294967295 (4 GiB less one)")},
+        {"the sample cut inside directory B", cut, refused(wrong, cut, no_directories)},
+        {"1 GiB that is no image", zeros, refused(wrong, zeros, no_directories)},
+        {"an empty file", empty, refused(wrong, empty, "is empty")},
+        {"a folder", folder, refused(not_opened, folder, "is a directory, not a regular file")},
+        {"a missing file", missing,
+         refused(not_opened, missing, "cannot be opened: No such file or directory")},
     };
     const fs::path out = dir_ / "out.bin";
     for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 // velmora-provision against what a line PC meets: standard streams closed at start, a reader that
 // goes away, a full disk under the log, files that are no regular files, one device under two names,
 // and ports that never open. Nothing is lost and nothing is reported as a success that was not.
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -168,6 +169,76 @@ TEST_F(ProvisionTest, FilesThatAreNoRegularFilesAreRefusedWithoutWaiting) {
         EXPECT_NE(err().find("velmora-provision: " + c.message), std::string::npos) << err();
         EXPECT_EQ(out().find("Please reset the STB!"), std::string::npos);
     }
+}
+
+// An image that is refused says which file and why on the line after the message, as velmora-image
+// says it, before any port is touched.
+TEST_F(ProvisionTest, ARefusedImageIsNamedWithTheReason) {
+    const fs::path fifo = dir_ / "fifo.bin";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path empty = dir_ / "empty.bin";
+    std::ofstream(empty).close();
+    struct Case {
+        std::string image;
+        std::string said;
+    };
+    const Case cases[] = {
+        {fifo.string(),
+         "Failed to open the flash file!\nthe image " + fifo.string() + " is a FIFO, not a regular file\n"},
+        {empty.string(), "Wrong binary file!\nthe image " + empty.string() + " is empty\n"},
+        {(dir_ / "missing.bin").string(), "Failed to open the flash file!\nthe image " +
+                                              (dir_ / "missing.bin").string() +
+                                              " cannot be opened: No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.image);
+        ProvisionProcess run({"--port", "/dev/null", "--image", c.image, "--client", client_}, out_path(),
+                             err_path());
+        EXPECT_EQ(run.wait_exit(), 2);
+        EXPECT_EQ(err(), c.said);
+        EXPECT_EQ(out().find("Please reset the STB!"), std::string::npos);
+    }
+}
+
+// A line this user may not open, whose group may: the refusal says which group to join. Root opens
+// whatever the permissions say, so the program runs as the unprivileged "nobody".
+TEST_F(ProvisionTest, APortDeniedToThisUserNamesTheGroupThatMayUseIt) {
+    constexpr uid_t k_nobody = 65534;
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "giving the line to a group and running as another user needs root";
+    }
+    const group* dialout = ::getgrnam("dialout");
+    if (dialout == nullptr) {
+        GTEST_SKIP() << "no group dialout";
+    }
+    const gid_t dialout_gid = dialout->gr_gid;
+    const std::string line = add_box({"--baud", "0"});
+    ASSERT_TRUE(line.starts_with("/dev/")) << line;
+    ASSERT_EQ(::chown(line.c_str(), 0, dialout_gid), 0);
+    ASSERT_EQ(::chmod(line.c_str(), 0660), 0);
+    // "nobody" reads the inputs, and keeps its drive folder in a folder of its own.
+    fs::permissions(dir_, fs::perms::others_exec, fs::perm_options::add);
+    for (const std::string& input : {sample_, client_}) {
+        fs::permissions(input, fs::perms::others_read, fs::perm_options::add);
+    }
+    const fs::path runtime = dir_ / "runtime";
+    fs::create_directory(runtime);
+    ASSERT_EQ(::chown(runtime.c_str(), k_nobody, k_nobody), 0);
+    fs::permissions(runtime, fs::perms::owner_all);
+    const std::vector<std::string> as_nobody = {"setpriv",       "--reuid=65534",
+                                                "--regid=65534", "--clear-groups",
+                                                "env",           "XDG_RUNTIME_DIR=" + runtime.string()};
+
+    ProvisionProcess run({"--port", line, "--image", sample_, "--client", client_}, out_path(),
+                         stream_files(out_path(), err_path()), as_nobody);
+    EXPECT_EQ(run.wait_exit(), 1) << out() << err();
+    // The reason before it is the system's, or the serial library's when a lock file is in the way.
+    EXPECT_NE(err().find("Cannot open serial port " + line + ": "), std::string::npos) << err();
+    EXPECT_NE(
+        err().find(" (your user is not in the group dialout, which may use it; add it with: sudo usermod "
+                   "-aG dialout $USER, then log in again)"),
+        std::string::npos)
+        << err();
 }
 
 // One line under two names would have two stations eat each other's bytes.

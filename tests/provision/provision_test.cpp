@@ -187,6 +187,9 @@ TEST_F(ProvisionTest, BadCommandLinesEndWithUsageStatusAndTouchNoPort) {
         {"--port", "/dev/null", "--port", "/dev/null", "--image", sample_, "--client", client_},
         {"--port", "/dev/null", "--image", sample_, "--client", client_, "--on-block-timeout", "later"},
         {"--port", "/dev/null", "--image", sample_, "--client", client_, "--baud", "0"},
+        // A client of the largest size would take 11 hours at 1 baud.
+        {"--port", "/dev/null", "--image", sample_, "--client", client_, "--baud", "1"},
+        {"--port", "/dev/null", "--image", sample_, "--client", client_, "--baud", "299"},
         // Power wave values the dialog refuses: -5 and 99999999999 used to reach the boxes as 65531
         // and 65535.
         {"--port", "/dev/null", "--image", sample_, "--client", client_, "--power-wave", "-5"},
@@ -214,12 +217,95 @@ TEST_F(ProvisionTest, BadCommandLinesEndWithUsageStatusAndTouchNoPort) {
         EXPECT_LT(err().size(), 200u) << err();
         EXPECT_EQ(out().find("Please reset the STB!"), std::string::npos);
     }
-    ProvisionProcess zero_baud(
-        {"--port", "/dev/null", "--image", sample_, "--client", client_, "--baud", "0"}, out_path(),
+    ProvisionProcess slow_baud(
+        {"--port", "/dev/null", "--image", sample_, "--client", client_, "--baud", "1"}, out_path(),
         err_path());
-    EXPECT_EQ(zero_baud.wait_exit(), 2);
-    EXPECT_NE(err().find("--baud: '0' is not a whole number from 1 to 2147483647"), std::string::npos)
+    EXPECT_EQ(slow_baud.wait_exit(), 2);
+    EXPECT_NE(err().find("--baud: '1' is not a baud rate: a whole number from 300 to 2147483647"),
+              std::string::npos)
         << err();
+}
+
+// A port name that is no name (an empty shell variable, a line read with its newline, a name of
+// 70,000 characters) is bad usage: refused in one line, before any port or host is looked up, with
+// the name cut and its control characters shown as escapes.
+TEST_F(ProvisionTest, BadPortNamesAreRefusedInOneLine) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> ports;  // each after its own --port
+        std::string said;                // after "velmora-provision: --port: "
+    };
+    const std::string long_host = "tcp://" + std::string(70000, 'h') + ":2001";
+    const Case cases[] = {
+        {"newline", {"/dev/null\n"}, "'/dev/null\\n' holds a control character"},
+        {"escape_sequence", {"/dev/null\x1b[2J"}, "'/dev/null\\x1b[2J' holds a control character"},
+        {"trailing_blank", {"/dev/null "}, "'/dev/null ' begins or ends with a blank"},
+        {"one_line_twice", {"/dev/null", "/dev/null\n"}, "'/dev/null\\n' holds a control character"},
+        {"empty", {""}, "an empty name names no port (is a shell variable empty?)"},
+        // `--port $PORT --port $OTHER` with PORT unset.
+        {"option_as_name", {"--port", "/dev/null"}, "'--port' is an option, not a port name"},
+        {"host_of_70000_characters",
+         {long_host},
+         "a name of 70011 characters is longer than a network port name can be (272): 'tcp://hhh"},
+        {"host_of_254_characters",
+         {"tcp://" + std::string(254, 'h') + ":2001"},
+         "a host name has at most 253 characters"},
+        {"path_of_5000_characters",
+         {"/dev/" + std::string(5000, 'p')},
+         "a name of 5005 characters is longer than a port name can be (4095): '/dev/ppp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args;
+        for (const std::string& port : c.ports) {
+            args.insert(args.end(), {"--port", port});
+        }
+        args.insert(args.end(), {"--image", sample_, "--client", client_});
+        ProvisionProcess run(args, out_path(), err_path());
+        EXPECT_EQ(run.wait_exit(), 2) << err();
+        const std::string said = err();
+        EXPECT_TRUE(said.starts_with("velmora-provision: --port: ")) << said;
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_EQ(count_of(said, "\n"), 2u) << "the refusal and the pointer to --help: " << said;
+        EXPECT_NE(said.find("\nTry 'velmora-provision --help'.\n"), std::string::npos) << said;
+        EXPECT_LT(said.size(), 400u) << "a long name is cut";
+        EXPECT_EQ(out().find("Please reset the STB!"), std::string::npos);
+    }
+}
+
+// A slow line is no hung one: a client that takes more than a minute shows how long it takes in all.
+TEST_F(ProvisionTest, AClientThatTakesLongerThanAMinuteShowsItsTime) {
+    struct Case {
+        const char* baud;
+        const char* shown;  // on the client's line; empty: nothing of the kind
+    };
+    // 3012 bytes (the header and the client) of 10 bits take 100 s at 300 baud, 0.3 s at 115200.
+    for (const Case& c : {Case{"300", "of about 2 min"}, Case{"115200", ""}}) {
+        SCOPED_TRACE(c.baud);
+        const std::string line = add_box({"--baud", "0", "--reset-after", "1"});
+        ASSERT_FALSE(line.empty());
+        auto run = provision({"--port", line, "--baud", c.baud});
+        std::string client_line;
+        ASSERT_TRUE(run->watch([&](const std::string& text) {
+            std::istringstream lines(text);
+            for (std::string row; std::getline(lines, row);) {
+                if (row.find("  client ") != std::string::npos) {
+                    client_line = row;
+                    return true;
+                }
+            }
+            return false;
+        })) << out();
+        if (*c.shown != '\0') {
+            EXPECT_NE(client_line.find(c.shown), std::string::npos) << client_line;
+        } else {
+            EXPECT_EQ(client_line.find(" of about "), std::string::npos) << client_line;
+        }
+        // The line goes at its rate: the slow client is not waited for.
+        run->signal(SIGTERM);
+        EXPECT_NE(run->wait_exit(), -1);
+        sims_.clear();
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tools/velmora-host/host_command_line.h"
 
+#include "host/line_settings_check.h"
+
 namespace velmora::host_app {
 
 namespace {
@@ -52,31 +54,47 @@ bool HostCommandLine::parse(const QStringList& arguments) {
         error_ = parser_.errorText();
         return false;
     }
-    if (!parser_.positionalArguments().isEmpty()) {
-        error_ = QStringLiteral("Unexpected argument '%1'.").arg(parser_.positionalArguments().first());
-        return false;
-    }
     help_requested_ = parser_.isSet(help_);
     version_requested_ = parser_.isSet(version_);
+    // An empty file name (an unset shell variable) would silently stand for none. Of an option given
+    // twice the last counts, so a script's own value can follow a default it passes.
+    for (const QCommandLineOption* option : {&open_, &client_, &log_}) {
+        if (parser_.isSet(*option) && parser_.value(*option).isEmpty()) {
+            error_ = QStringLiteral("--%1: an empty name names no file (is a shell variable empty?)")
+                         .arg(option->names().constFirst());
+            return false;
+        }
+    }
     options_.port = parser_.value(port_);
     options_.plugin_dirs = parser_.values(plugin_dir_);
     options_.open_image = parser_.value(open_);
     options_.connect = parser_.isSet(connect_);
     options_.client_file = parser_.value(client_);
     options_.log_file = parser_.value(log_);
+    if (parser_.isSet(port_)) {
+        if (const std::string why = port_name_error(options_.port.toStdString()); !why.empty()) {
+            error_ = QStringLiteral("--port: %1").arg(QString::fromStdString(why));
+            return false;
+        }
+    }
     if (options_.connect && (options_.port.isEmpty() || options_.open_image.isEmpty())) {
         // Online without an image would send the box an empty block; without a port, nothing hears it.
         error_ = QStringLiteral("--connect needs --port NAME and --open IMAGE.");
         return false;
     }
     if (parser_.isSet(baud_)) {
-        bool number = false;
-        const int baud = parser_.value(baud_).toInt(&number);
-        if (!number || baud <= 0) {
-            error_ = QStringLiteral("--baud wants a positive number, not '%1'.").arg(parser_.value(baud_));
+        const QString text = parser_.value(baud_);
+        if (const std::string why = baud_rate_error(text.toStdString()); !why.empty()) {
+            error_ = QStringLiteral("--baud: %1").arg(QString::fromStdString(why));
             return false;
         }
-        options_.baud = baud;
+        options_.baud = text.toInt();
+    }
+    // After the options' own checks: `--port --port X` leaves X over, and the port says why.
+    if (!parser_.positionalArguments().isEmpty()) {
+        const std::string argument = parser_.positionalArguments().constFirst().toStdString();
+        error_ = QStringLiteral("Unexpected argument %1.").arg(QString::fromStdString(shown_name(argument)));
+        return false;
     }
     return true;
 }

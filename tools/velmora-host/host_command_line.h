@@ -14,7 +14,10 @@
 //                     last chosen in the window
 //
 // Callers may rely on: parse() never exits the program and needs no QApplication, so `--help`
-// works without a display; `help_text()` is the full usage text under the program's own name.
+// works without a display, and every bad option is refused there, before any window: a port name or
+// baud rate that line_settings_check.h refuses (in its words), an empty file name, a word left over;
+// error() then says why. Of an option of one value given twice, the last counts.
+// `help_text()` is the full usage text under the program's own name.
 #pragma once
 
 #include <QCommandLineParser>

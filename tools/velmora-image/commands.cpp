@@ -36,7 +36,7 @@ std::optional<ImageReport> report_image(const std::string& path, std::ostream& e
         }
     }
     if (message) {
-        err << message_text(*message).text << "\n";
+        print_image_refusal(err, *message, path, source);
         return std::nullopt;
     }
     return report;
@@ -93,7 +93,7 @@ int run_dump(const std::string& image_path, bool json, std::ostream& out, std::o
     FlashImageFile source;
     if (const auto message =
             source.parse(image_path, block, script, [&] { ExtractKeyScript(script, runner); })) {
-        err << message_text(*message).text << "\n";
+        print_image_refusal(err, *message, image_path, source);
         return k_exit_refused;
     }
     // What each page shows after Parse; the key map page reads the unpacked script and removes it.
@@ -135,6 +135,14 @@ int run_sample(const std::string& output_path, std::ostream& out, std::ostream& 
     errno = 0;
     out << fmt::format("wrote a {}-byte sample image to {}\n", image.size(), output_path);
     return finish_report(out, err, k_exit_ok);
+}
+
+void print_image_refusal(std::ostream& err, ImageMessage message, const std::string& path,
+                         const FlashImageFile& source) {
+    err << message_text(message).text << "\n";
+    if (const std::string why = source.refusal(); !why.empty()) {
+        err << "the image " << escape_for_terminal(path) << " " << why << "\n";
+    }
 }
 
 int finish_report(std::ostream& out, std::ostream& err, int status) {

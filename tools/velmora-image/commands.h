@@ -10,6 +10,9 @@
 #include <ostream>
 #include <string>
 
+#include "config/flash_image_file.h"
+#include "config/image_messages.h"
+
 namespace velmora::image_tool {
 
 inline constexpr int k_exit_ok = 0;
@@ -20,6 +23,12 @@ int run_info(const std::string& image_path, bool json, std::ostream& out, std::o
 int run_verify(const std::string& image_path, std::ostream& out, std::ostream& err);
 int run_dump(const std::string& image_path, bool json, std::ostream& out, std::ostream& err);
 int run_sample(const std::string& output_path, std::ostream& out, std::ostream& err);
+
+// How every command, and velmora-provision, refuses an image: the system's message ("Failed to open
+// the flash file!"), then on the next line which file and why ("the image in.bin is a FIFO, not a
+// regular file"), as `source` tells it.
+void print_image_refusal(std::ostream& err, ImageMessage message, const std::string& path,
+                         const FlashImageFile& source);
 
 // Flushes `out`; when anything written to it was lost, says so on `err` and returns k_exit_refused,
 // otherwise `status`. Every command ends with it.

@@ -9,6 +9,7 @@
 #include "config/flash_image_file.h"
 #include "script/key_script_extractor.h"
 #include "script/process_runner.h"
+#include "tools/velmora-image/commands.h"
 #include "tools/velmora-image/report_text.h"
 
 namespace velmora::image_tool {
@@ -90,7 +91,7 @@ bool ConfigSource::load_image(const std::string& path, std::ostream& err) {
     ProcessRunner runner;
     FlashImageFile source;
     if (const auto message = source.parse(path, block, script, [&] { ExtractKeyScript(script, runner); })) {
-        err << message_text(*message).text << "\n";
+        print_image_refusal(err, *message, path, source);
         if (*message == ImageMessage::wrong_binary) {
             say_neither(err, path, "");
         }

@@ -152,6 +152,7 @@ int main(int argc, char** argv) {
                                 : ::isatty(STDOUT_FILENO) != 0 ? ProgressStyle::terminal
                                                                : ProgressStyle::plain;
     ProgressBoard board(options.ports, style, stdout, on_write_error);
+    board.set_line_rate(options.baud);
     std::atomic<std::size_t> running{ports->size()};
     std::vector<std::unique_ptr<PortStation>> stations;
     for (std::size_t i = 0; i < ports->size(); ++i) {

@@ -7,7 +7,10 @@
 // would put two stations on one line, each eating the other's bytes, so such a run is refused before
 // any box.
 //
-// Callers may rely on: resolve_ports() is the one place where port names are looked at; it returns
+// The names come checked by the command line (host/line_settings_check.h: no control character, no
+// blank at either end, no empty name, none too long), so each is shown as it was given.
+//
+// Callers may rely on: resolve_ports() is the one place where port names are compared; it returns
 // one target per name, in order, or none after saying on `err` which names meet on one device. A
 // name that names nothing yet (a port that --repeat waits for) is compared by its path.
 #pragma once

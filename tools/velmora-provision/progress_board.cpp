@@ -30,6 +30,30 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
+// A byte on the line: start bit, eight data bits, stop bit.
+constexpr std::uint64_t k_bits_per_byte = 10;
+constexpr int k_seconds_per_minute = 60;
+constexpr int k_minutes_per_hour = 60;
+
+// " of about 36 min" while a client that takes longer than k_long_client goes out; else nothing.
+std::string client_time(const ProgressEvent& event, int baud) {
+    if (event.phase != Phase::client || baud <= 0) {
+        return {};
+    }
+    const double seconds = static_cast<double>(event.total * k_bits_per_byte) / baud;
+    if (seconds <= static_cast<double>(k_long_client.count())) {
+        return {};
+    }
+    const double minutes = seconds / k_seconds_per_minute;
+    char text[64];
+    if (minutes < 2 * k_minutes_per_hour) {
+        std::snprintf(text, sizeof text, " of about %.0f min", minutes);
+    } else {
+        std::snprintf(text, sizeof text, " of about %.1f h", minutes / k_minutes_per_hour);
+    }
+    return text;
+}
+
 // The terminal's width now (it may have been resized since the last row); 0 when it has none.
 std::size_t terminal_columns(std::FILE* out) {
     winsize size{};
@@ -83,7 +107,7 @@ std::string ProgressBoard::label(const std::string& port) {
 }
 
 std::string ProgressBoard::line(const std::string& label, const ProgressEvent& event,
-                                const std::string& message) {
+                                const std::string& message, int baud) {
     char head[128];
     std::snprintf(head, sizeof head, "%-8s  %-11s", label.c_str(), phase_name(event.phase).c_str());
     std::string text = head;
@@ -92,7 +116,7 @@ std::string ProgressBoard::line(const std::string& label, const ProgressEvent& e
     }
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "  %.1f s", event.seconds);
-    text += seconds;
+    text += seconds + client_time(event, baud);
     if (!message.empty()) {
         text += "  " + message;
     }
@@ -116,6 +140,11 @@ std::string ProgressBoard::terminal_row(const std::string& text, std::size_t col
         ++used;
     }
     return shown;
+}
+
+void ProgressBoard::set_line_rate(int baud) {
+    std::lock_guard lock(mutex_);
+    baud_ = baud;
 }
 
 void ProgressBoard::update(std::size_t port, const ProgressEvent& event) {
@@ -150,8 +179,8 @@ void ProgressBoard::redraw() {
         text += "\x1b[" + std::to_string(rows_.size()) + "A";
     }
     for (std::size_t i = 0; i < rows_.size(); ++i) {
-        text += "\r\x1b[2K" + terminal_row(line(labels_[i], rows_[i].last, rows_[i].shown_message), columns) +
-                "\n";
+        text += "\r\x1b[2K" +
+                terminal_row(line(labels_[i], rows_[i].last, rows_[i].shown_message, baud_), columns) + "\n";
     }
     drawn_ = true;
     write_out(text);
@@ -170,10 +199,10 @@ void ProgressBoard::print_plain(std::size_t port, const ProgressEvent& event) {
     row.printed = true;
     std::string text;
     if (lines.empty()) {
-        text = line(labels_[port], event, {}) + "\n";
+        text = line(labels_[port], event, {}, baud_) + "\n";
     }
     for (const std::string& message : lines) {
-        text += line(labels_[port], event, message) + "\n";
+        text += line(labels_[port], event, message, baud_) + "\n";
     }
     write_out(text);
 }

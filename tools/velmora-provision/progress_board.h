@@ -10,6 +10,7 @@
 // full disk) goes to the write-error handler, and nothing is written after it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -31,6 +32,10 @@ struct ProgressEvent {
 
 enum class ProgressStyle { terminal, plain, json };
 
+// A client that takes longer than this on the line has its whole time shown: the operator must not
+// take a slow line for a hung one.
+inline constexpr std::chrono::seconds k_long_client{60};
+
 class ProgressBoard {
 public:
     // Told what could not be written and why ("cannot write the progress output: Broken pipe").
@@ -39,6 +44,9 @@ public:
     ProgressBoard(std::vector<std::string> ports, ProgressStyle style, std::FILE* out,
                   WriteErrorHandler on_write_error = {});
 
+    // The lines' baud rate: a client that takes longer than k_long_client on it shows on its line
+    // the time it takes in all ("client  1024/2097152  3.4 s of about 36 min").
+    void set_line_rate(int baud);
     void update(std::size_t port, const ProgressEvent& event);
     // Any line to print after the board goes below it.
     void finish();
@@ -48,7 +56,8 @@ public:
     static std::string phase_name(Phase phase);
     // "ttyUSB0" for "/dev/ttyUSB0", "pts/3" for "/dev/pts/3"; another path as it is.
     static std::string label(const std::string& port);
-    static std::string line(const std::string& label, const ProgressEvent& event, const std::string& message);
+    static std::string line(const std::string& label, const ProgressEvent& event, const std::string& message,
+                            int baud = 0);
     // `text` as a terminal row of at most `columns` columns (0: no limit): control characters as
     // escapes, each character of UTF-8 one column, cut at a character's edge.
     static std::string terminal_row(const std::string& text, std::size_t columns);
@@ -74,6 +83,7 @@ private:
     const WriteErrorHandler on_write_error_;
     bool failed_ = false;
     bool drawn_ = false;
+    int baud_ = 0;  // 0: not known
 };
 
 }  // namespace velmora::provision

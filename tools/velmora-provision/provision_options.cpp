@@ -1,10 +1,9 @@
 #include "tools/velmora-provision/provision_options.h"
 
 #include <CLI/CLI.hpp>
-#include <limits>
 #include <map>
 
-#include "tools/cli_checks.h"
+#include "host/line_settings_check.h"
 
 namespace velmora::provision {
 
@@ -17,11 +16,13 @@ int parse(int argc, char** argv, ProvisionOptions& options, std::ostream& out, s
         "succeeded; 1 when one failed or was interrupted, the log or the progress output could not be "
         "written, or no box was done and a port never opened; 2 for bad usage or refused inputs.",
         "velmora-provision"};
-    app.add_option("--port", options.ports,
-                   "Serial line of a box (repeatable: one box at a time on each): a device (a name that is no "
-                   "path is looked for under /dev/), or tcp://HOST:PORT (raw) or rfc2217://HOST:PORT (Telnet "
-                   "COM-PORT option) on the network")
-        ->required();
+    app.add_option(
+           "--port", options.ports,
+           "Serial line of a box (repeatable: one box at a time on each): a device (a name that is no "
+           "path is looked for under /dev/), or tcp://HOST:PORT (raw) or rfc2217://HOST:PORT (Telnet "
+           "COM-PORT option) on the network")
+        ->required()
+        ->check(CLI::Validator([](std::string& name) { return port_name_error(name); }, ""));
     app.add_option("--image", options.inputs.image, "Flash image whose configuration the boxes get")
         ->required();
     std::map<SideFileKind, std::string> side_files;  // element references stay valid
@@ -36,9 +37,11 @@ int parse(int argc, char** argv, ProvisionOptions& options, std::ostream& out, s
         ->check(image_tool::power_wave_option_error);
     app.add_option("--client", options.client,
                    "Client file to download (default: velmora.bin beside the program)");
-    app.add_option("--baud", options.baud, "Line speed")
+    app.add_option("--baud", options.baud, "Line speed, at least " + std::to_string(k_min_baud_rate))
         ->capture_default_str()
-        ->check(tools::whole_number_from(1, std::numeric_limits<int>::max()));
+        ->check(CLI::Validator(
+            [](std::string& text) { return baud_rate_error(text); },
+            "INT in [" + std::to_string(k_min_baud_rate) + ", " + std::to_string(k_max_baud_rate) + "]"));
     app.add_flag("--send-config", options.send_config,
                  "After the upload, also send the configuration record and wait for the box's answer");
     app.add_flag("--repeat", options.repeat,

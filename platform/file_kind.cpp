@@ -1,8 +1,8 @@
-#include "tools/velmora-provision/file_kind.h"
+#include "platform/file_kind.h"
 
 #include <sys/stat.h>
 
-namespace velmora::provision {
+namespace velmora::platform {
 
 std::string file_kind_text(mode_t mode) {
     switch (mode & S_IFMT) {
@@ -31,4 +31,4 @@ std::string file_kind_text(const std::string& path) {
     return file_kind_text(status.st_mode);
 }
 
-}  // namespace velmora::provision
+}  // namespace velmora::platform
