@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -135,7 +136,16 @@ TEST_F(ViewTest, ParseAndEveryCommandGiveEachFileTheSameVerdict) {
             SCOPED_TRACE(command.front().toStdString());
             const ToolResult r = run_tool(command);
             EXPECT_EQ(r.status, c.text.empty() ? 0 : 1);
-            EXPECT_EQ(r.err, c.text.empty() ? "" : c.text + "\n");
+            if (c.text.empty()) {
+                EXPECT_EQ(r.err, "");
+                continue;
+            }
+            // The window's message, then one line that names the file and says why.
+            const std::string first = c.text + "\n";
+            EXPECT_EQ(r.err.substr(0, first.size()), first);
+            const std::string reason = r.err.substr(std::min(first.size(), r.err.size()));
+            EXPECT_NE(reason.find(c.input.string()), std::string::npos) << reason;
+            EXPECT_EQ(std::count(reason.begin(), reason.end(), '\n'), 1) << reason;
         }
     }
 }
