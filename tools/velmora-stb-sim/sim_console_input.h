@@ -5,7 +5,8 @@
 // - A terminal is read only while this process is in the terminal's foreground process group, so a
 //   simulator started with `&` in an interactive shell is never stopped for reading its terminal
 //   (SIGTTIN) and leaves what is typed to the shell. Brought to the foreground (`fg`), it reads within
-//   k_foreground_check; sent back (Ctrl+Z, `bg`), it stops reading.
+//   k_foreground_check; sent back (Ctrl+Z, `bg`), it stops reading. For a terminal the process ignores
+//   SIGTTIN from construction on, so a read that races with `bg` fails (EIO) instead of stopping it.
 // - A pipe, a FIFO or a file is read to its end. The end of the input, an input that has nothing
 //   (/dev/null) and a closed descriptor end the console only: ended() turns true, wait_fd() is -1 from
 //   then on, and the caller's run goes on.
