@@ -15,16 +15,16 @@ namespace fs = std::filesystem;
 class ConsoleTest : public ::testing::Test {
 protected:
     std::string log() const {
-        std::ifstream in(dir_ / "log.txt");
+        std::ifstream in(dir / "log.txt");
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
     velmora::testing::TempDirectory temp_dir;
-    fs::path dir_ = temp_dir.path();
+    fs::path dir = temp_dir.path();
 };
 
 TEST_F(ConsoleTest, ABackgroundJobServesItsLineAndReadsTheTerminalOnlyInTheForeground) {
-    TerminalSession session({"--reset-after", "0", "--baud", "0"}, dir_ / "log.txt");
+    TerminalSession session({"--reset-after", "0", "--baud", "0"}, dir / "log.txt");
     const std::string path = session.first_line();
     BoxLine line;
     ASSERT_TRUE(line.open(path)) << path << "\n" << log();
