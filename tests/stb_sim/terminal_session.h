@@ -67,11 +67,14 @@ public:
                 ::_exit(127);
             }
             ::setpgid(sim, sim);
+            // As a shell does: taking the foreground back from a job is done from the background.
+            ::signal(SIGTTOU, SIG_IGN);
             [[maybe_unused]] ssize_t ignored = ::write(report[1], &sim, sizeof sim);
             char request;
             while (::read(control[0], &request, 1) == 1) {
-                ::tcsetpgrp(tty, static_cast<Foreground>(request) == Foreground::sim ? sim : ::getpgrp());
-                ignored = ::write(report[1], &request, 1);
+                const pid_t to = static_cast<Foreground>(request) == Foreground::sim ? sim : ::getpgrp();
+                const char done = ::tcsetpgrp(tty, to) == 0 ? request : '!';
+                ignored = ::write(report[1], &done, 1);
             }
             ::_exit(0);
         }
@@ -128,7 +131,7 @@ public:
         char done = 0;
         ASSERT_EQ(::write(control_, &request, 1), 1);
         ASSERT_TRUE(wait_readable(report_) && ::read(report_, &done, 1) == 1 && done == request)
-            << "the session leader did not hand over the foreground";
+            << "the session leader could not hand over the foreground";
     }
 
     // The process state letter of the simulator ('T' when stopped), from /proc.
