@@ -12,7 +12,7 @@ shift
 
 command -v script >/dev/null || { echo "SKIPPED: script (util-linux) is not installed"; exit 77; }
 
-# Generous bounds for a busy machine: the example takes about ten seconds.
+# Generous bounds for a busy machine: the example takes about 20 s (the boxes reset after 15 s).
 example_limit_seconds=180
 job_end_limit_seconds=15
 
