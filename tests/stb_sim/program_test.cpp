@@ -83,7 +83,7 @@ TEST_F(ProgramTest, ResetsByItselfWithResetAfter) {
     const Bytes sent = sim.receive(k_garbage_bytes + 1);
     ASSERT_EQ(sent.size(), k_garbage_bytes + 1) << log();
     EXPECT_EQ(sent.back(), k_sync_byte);
-    sim.close_input();
+    sim.signal(SIGTERM);
     EXPECT_EQ(sim.wait_exit(), 0) << log();
 }
 
@@ -119,7 +119,7 @@ TEST_F(ProgramTest, AResetDropsTheBytesOfTheTransferItInterrupted) {
 
 struct Ending {
     const char* name;
-    int signal;  // 0: the end of standard input
+    int signal;
 };
 
 void PrintTo(const Ending& c, std::ostream* os) {
@@ -131,17 +131,48 @@ class ProgramEndTest : public ProgramTest, public ::testing::WithParamInterface<
 TEST_P(ProgramEndTest, EndsCleanly) {
     SimProcess sim({}, dir_ / "log.txt");
     ASSERT_FALSE(sim.first_line().empty()) << log();
-    if (GetParam().signal == 0) {
-        sim.close_input();
-    } else {
-        sim.signal(GetParam().signal);
-    }
+    sim.signal(GetParam().signal);
     EXPECT_EQ(sim.wait_exit(), 0) << log();
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, ProgramEndTest,
-                         ::testing::Values(Ending{"end_of_input", 0}, Ending{"sigint", SIGINT},
-                                           Ending{"sigterm", SIGTERM}),
+                         ::testing::Values(Ending{"sigint", SIGINT}, Ending{"sigterm", SIGTERM}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A simulator started from a script or a service has no console, or one that ends: it serves its line
+// on until it is stopped.
+struct NoConsole {
+    const char* name;
+    SimInput input;
+};
+
+void PrintTo(const NoConsole& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ProgramWithoutConsoleTest : public ProgramTest, public ::testing::WithParamInterface<NoConsole> {};
+
+TEST_P(ProgramWithoutConsoleTest, ServesTheLineUntilStopped) {
+    // The reset comes well after the end of the input was seen.
+    SimProcess sim({"--reset-after", "1", "--baud", "0"}, dir_ / "log.txt", GetParam().input);
+    const std::string path = sim.first_line();
+    ASSERT_TRUE(sim.open_line(path)) << path << "\n" << log();
+    sim.close_input();
+    ASSERT_EQ(sim.receive(1), Bytes{k_sync_byte}) << log();
+    // The whole line is the box's: none of the host's bytes is taken for a console line.
+    sim.send(Bytes{k_sync_answer} + client_image(pattern(3000, 5)));
+    sim.send(command_frame(80, k_handshake_text));
+    EXPECT_EQ(sim.receive(6 + k_handshake_text.size()), k_ok_ok + k_handshake_text) << log();
+
+    sim.signal(SIGTERM);
+    EXPECT_EQ(sim.wait_exit(), 0) << log();
+    EXPECT_NE(log().find("sim: stopped by a signal"), std::string::npos) << log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, ProgramWithoutConsoleTest,
+                         ::testing::Values(NoConsole{"input_closed_by_its_writer", SimInput::pipe},
+                                           NoConsole{"dev_null", SimInput::dev_null},
+                                           NoConsole{"no_descriptor", SimInput::closed}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

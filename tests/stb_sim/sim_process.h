@@ -1,5 +1,6 @@
-// Runs the real velmora-stb-sim as a child: its standard input a pipe, its first output line read for
-// the pseudo-terminal's path, that path opened raw as the host would, its log kept in a file.
+// Runs the real velmora-stb-sim as a child: its standard input a pipe (or /dev/null, or closed), its
+// first output line read for the pseudo-terminal's path, that path opened raw as the host would, its
+// log kept in a file.
 #pragma once
 
 #include <fcntl.h>
@@ -19,20 +20,24 @@
 #include <thread>
 #include <vector>
 
+#include "tests/stb_sim/box_line.h"
 #include "tests/stb_sim/wire.h"
 
 extern char** environ;
 
 namespace velmora::stb_sim::test {
 
-// Generous: the machine may be busy; nothing waits this long when the program works.
-inline constexpr std::chrono::seconds k_reply_limit{15};
+// Generous, as k_reply_limit.
 inline constexpr std::chrono::seconds k_exit_limit{15};
 inline constexpr std::chrono::milliseconds k_exit_poll{20};
 
+// What the child gets as its standard input.
+enum class SimInput { pipe, dev_null, closed };
+
 class SimProcess {
 public:
-    SimProcess(std::vector<std::string> args, const std::filesystem::path& log) {
+    SimProcess(std::vector<std::string> args, const std::filesystem::path& log,
+               SimInput input_kind = SimInput::pipe) {
         int input[2];
         int output[2];
         if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) {
@@ -41,7 +46,17 @@ public:
         }
         posix_spawn_file_actions_t actions;
         ::posix_spawn_file_actions_init(&actions);
-        ::posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+        switch (input_kind) {
+            case SimInput::pipe:
+                ::posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+                break;
+            case SimInput::dev_null:
+                ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+                break;
+            case SimInput::closed:
+                ::posix_spawn_file_actions_addclose(&actions, STDIN_FILENO);
+                break;
+        }
         ::posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
         ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                            0600);
@@ -84,21 +99,8 @@ public:
         return {};
     }
 
-    bool open_line(const std::string& path) {
-        line_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        termios mode{};
-        if (line_ < 0 || ::tcgetattr(line_, &mode) != 0) {
-            return false;
-        }
-        ::cfmakeraw(&mode);
-        return ::tcsetattr(line_, TCSANOW, &mode) == 0;
-    }
-    void close_line() {
-        if (line_ >= 0) {
-            ::close(line_);
-            line_ = -1;
-        }
-    }
+    bool open_line(const std::string& path) { return line_.open(path); }
+    void close_line() { line_.close(); }
 
     void type(const std::string& text) {
         ASSERT_EQ(::write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
@@ -110,22 +112,9 @@ public:
         }
     }
 
-    void send(const Bytes& bytes) {
-        ASSERT_EQ(::write(line_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
+    void send(const Bytes& bytes) { line_.send(bytes); }
     // Exactly `count` bytes, or fewer when the reply limit passes first.
-    Bytes receive(std::size_t count) {
-        Bytes bytes;
-        std::uint8_t buffer[512];
-        while (bytes.size() < count && wait_readable(line_)) {
-            const ssize_t got = ::read(line_, buffer, std::min(sizeof buffer, count - bytes.size()));
-            if (got <= 0) {
-                break;
-            }
-            bytes.insert(bytes.end(), buffer, buffer + got);
-        }
-        return bytes;
-    }
+    Bytes receive(std::size_t count) { return line_.receive(count); }
 
     void signal(int number) { ::kill(pid_, number); }
 
@@ -144,15 +133,12 @@ public:
     }
 
 private:
-    static bool wait_readable(int fd) {
-        pollfd wait{fd, POLLIN, 0};
-        return ::poll(&wait, 1, static_cast<int>(std::chrono::milliseconds(k_reply_limit).count())) == 1;
-    }
+    static bool wait_readable(int fd) { return BoxLine::wait_readable(fd); }
 
     pid_t pid_ = -1;
     int input_ = -1;
     int output_ = -1;
-    int line_ = -1;
+    BoxLine line_;
 };
 
 }  // namespace velmora::stb_sim::test

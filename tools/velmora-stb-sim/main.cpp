@@ -1,8 +1,10 @@
 // velmora-stb-sim: a simulated set-top box on a pseudo-terminal or a serial device, for the
 // end-to-end tests, benches and demos. The box's logic lives in velmora_stb_sim_core.
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <iostream>
 #include <memory>
@@ -17,7 +19,26 @@
 
 using namespace velmora::stb_sim;
 
+namespace {
+
+// Standard descriptors closed at start (`<&-`, `>&-`) are opened on /dev/null, so that the line
+// opened next never takes the place of the console or of the output.
+void open_closed_standard_streams() {
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+            if (opened >= 0 && opened != fd) {
+                ::dup2(opened, fd);
+                ::close(opened);
+            }
+        }
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    open_closed_standard_streams();
     SimOptions options;
     if (const std::optional<int> exit_code = SimOptions::parse(argc, argv, options, std::cout, std::cerr)) {
         return *exit_code;

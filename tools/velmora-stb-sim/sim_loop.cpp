@@ -59,16 +59,17 @@ int SimLoop::run(std::optional<std::chrono::milliseconds> reset_after) {
     if (reset_after) {
         reset_at = Clock::now() + *reset_after;
     }
-    bool input_open = true;
     while (true) {
+        // First, so that a console in the background has its next look scheduled below.
+        const int console_fd = console_.wait_fd(Clock::now());
         std::optional<Clock::time_point> deadline = box_.next_deadline();
-        for (const std::optional<Clock::time_point>& other : {reset_at, input_.next_arrival()}) {
+        for (const std::optional<Clock::time_point>& other :
+             {reset_at, input_.next_arrival(), console_.next_check()}) {
             if (other && (!deadline || *other < *deadline)) {
                 deadline = other;
             }
         }
-        pollfd waits[3] = {
-            {line_.fd(), POLLIN, 0}, {input_open ? input_fd_ : -1, POLLIN, 0}, {g_stop_pipe_read, POLLIN, 0}};
+        pollfd waits[3] = {{line_.fd(), POLLIN, 0}, {console_fd, POLLIN, 0}, {g_stop_pipe_read, POLLIN, 0}};
         if (::poll(waits, 3, timeout_until(deadline)) < 0 && errno != EINTR) {
             std::cerr << "sim: poll failed\n";
             return 1;
@@ -94,11 +95,9 @@ int SimLoop::run(std::optional<std::chrono::milliseconds> reset_after) {
             }
         }
         box_.receive(input_.take(now), now);
-        if ((waits[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-            if (read_input() == Input::end) {
-                flush_output();
-                return 0;
-            }
+        if (console_fd >= 0 && waits[1].revents != 0 && read_console(waits[1].revents) == Input::end) {
+            flush_output();
+            return 0;
         }
         box_.tick(Clock::now());
         if (!flush_output()) {
@@ -118,26 +117,16 @@ void SimLoop::reset_box(Clock::time_point now) {
     box_.reset(now);
 }
 
-SimLoop::Input SimLoop::read_input() {
-    char buffer[1024];
-    const ssize_t got = ::read(input_fd_, buffer, sizeof buffer);
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
-        return Input::more;
-    }
-    if (got <= 0) {
-        std::cerr << "sim: end of input\n";
-        return Input::end;
-    }
-    pending_input_.append(buffer, static_cast<std::size_t>(got));
-    std::size_t end;
-    while ((end = pending_input_.find('\n')) != std::string::npos) {
-        const std::string line = pending_input_.substr(0, end);
-        pending_input_.erase(0, end + 1);
+SimLoop::Input SimLoop::read_console(short revents) {
+    for (const std::string& line : console_.read(revents)) {
         if (on_input_line(line) == Input::end) {
             return Input::end;
         }
         // What a command makes the box send goes out before the next command acts.
         flush_output();
+    }
+    if (console_.ended()) {
+        std::cerr << "sim: end of input; the box runs on until SIGINT or SIGTERM\n";
     }
     return Input::more;
 }

@@ -1,10 +1,11 @@
-// Runs the simulated box: waits on the line, the standard input and the stop signals at once, feeds
-// the box what arrives (at the line's pace, SimInputPacer) and the passing time, and writes what the
-// box sends to the line. A reset drops the box's input.
+// Runs the simulated box: waits on the line, the console (ConsoleInput) and the stop signals at once,
+// feeds the box what arrives (at the line's pace, SimInputPacer) and the passing time, and writes what
+// the box sends to the line. A reset drops the box's input.
 //
-// Callers may rely on: run() returns 0 after "quit", the end of the input, SIGINT or SIGTERM (once
-// install_stop_signals() has been called), and 1 when the line fails or hangs up. Nothing it starts
-// outlives it: it makes no thread and no child.
+// Callers may rely on: run() returns 0 after "quit", SIGINT or SIGTERM (once install_stop_signals() has
+// been called), and 1 when the line fails or hangs up. The end of the console's input (or none at all)
+// is logged and the box runs on, so a simulator without a terminal serves its line until stopped.
+// Nothing it starts outlives it: it makes no thread and no child.
 #pragma once
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "tools/velmora-stb-sim/sim_box.h"
+#include "tools/velmora-stb-sim/sim_console_input.h"
 #include "tools/velmora-stb-sim/sim_input_pacer.h"
 #include "tools/velmora-stb-sim/sim_line.h"
 
@@ -21,7 +23,7 @@ class SimLoop {
 public:
     // `baud` paces what the box takes in, as SimLine paces what it sends (0: unpaced).
     SimLoop(SimBox& box, SimLine& line, int input_fd, int baud)
-        : box_(box), line_(line), input_fd_(input_fd), input_(baud) {}
+        : box_(box), line_(line), console_(input_fd), input_(baud) {}
 
     // SIGINT and SIGTERM end run() from then on instead of the process.
     static bool install_stop_signals();
@@ -33,15 +35,14 @@ private:
     // Boots the box again with an empty input, as a real box's UART starts empty: what the host sent
     // before, still on its way (held by the pacer or unread on the line), belongs to the old boot.
     void reset_box(SimBox::Clock::time_point now);
-    Input read_input();
+    Input read_console(short revents);
     Input on_input_line(const std::string& line);
     bool flush_output();
 
     SimBox& box_;
     SimLine& line_;
-    int input_fd_;
+    ConsoleInput console_;
     SimInputPacer input_;
-    std::string pending_input_;
 };
 
 }  // namespace velmora::stb_sim
