@@ -2,6 +2,7 @@
 // their lines, as logrotate's "create" does.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -79,6 +80,18 @@ TEST(BoxLogTest, RunsSharingALogFollowItWhenItIsMoved) {
     EXPECT_EQ(lines_with(after, "\"port\":\"second-b\""), 1u) << after;
     EXPECT_EQ(lines_with(after, "\"type\":\"summary\""), 2u) << after;
     EXPECT_EQ(lines_with(after, "\"type\""), 4u) << after;
+}
+
+// Times are kept to the millisecond, as the timestamps beside them are.
+TEST(BoxLogTest, TimesAreToTheMillisecond) {
+    BoxRecord box = box_on("p");
+    box.elapsed = std::chrono::nanoseconds(3'846'499'999);
+    EXPECT_NE(BoxLog::box_line(box).find("\"seconds\":3.846,"), std::string::npos) << BoxLog::box_line(box);
+    BoxTally tally;
+    tally.boxes = tally.done = 3;
+    tally.done_seconds = 10.0;
+    EXPECT_NE(BoxLog::summary_line(tally).find("\"average_seconds\":3.333,"), std::string::npos)
+        << BoxLog::summary_line(tally);
 }
 
 }  // namespace

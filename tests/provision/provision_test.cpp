@@ -164,7 +164,8 @@ TEST_P(ProvisionFaultTest, OneBoxFailsAndTheOthersAreConfigured) {
     for (std::size_t i = 0; i < 3; ++i) {
         done_seconds += lines[i].at("result") == "done" ? lines[i].at("seconds").get<double>() : 0.0;
     }
-    EXPECT_NEAR(lines.back().at("average_seconds").get<double>(), done_seconds / 2, 1e-6);
+    // Each time is to the millisecond, so the two may differ in the last digit.
+    EXPECT_NEAR(lines.back().at("average_seconds").get<double>(), done_seconds / 2, 1e-3);
 }
 
 INSTANTIATE_TEST_SUITE_P(

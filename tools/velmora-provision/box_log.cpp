@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <nlohmann/json.hpp>
@@ -23,6 +24,11 @@ std::string hex32(std::uint32_t value) {
 
 double seconds_of(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
+}
+
+// Times in the log are to the millisecond, as its timestamps are: finer digits are the clock's noise.
+double to_millisecond(double seconds) {
+    return std::round(seconds * 1000.0) / 1000.0;
 }
 
 }  // namespace
@@ -106,7 +112,7 @@ std::string BoxLog::box_line(const BoxRecord& box) {
     line["port"] = box.port;
     line["start"] = utc_text(box.start);
     line["end"] = utc_text(box.end);
-    line["seconds"] = seconds_of(box.elapsed);
+    line["seconds"] = to_millisecond(seconds_of(box.elapsed));
     line["result"] = result_name(box.result);
     line["messages"] = box.messages;
     nlohmann::json boxes = nlohmann::json::array();
@@ -128,7 +134,7 @@ std::string BoxLog::summary_line(const BoxTally& tally) {
     line["done"] = tally.done;
     line["failed"] = tally.failed;
     line["interrupted"] = tally.interrupted;
-    line["average_seconds"] = tally.average_seconds();
+    line["average_seconds"] = to_millisecond(tally.average_seconds());
     return line.dump();
 }
 
