@@ -71,7 +71,12 @@ TEST_P(ProvisionStopTest, ASignalDuringTheUploadEndsCleanlyWithTheSummary) {
     const std::vector<nlohmann::json> lines = log_lines();
     ASSERT_EQ(lines.size(), 2u) << slurp(log_);
     EXPECT_EQ(lines[0].at("result"), "interrupted");
-    EXPECT_EQ(lines[0].at("messages").back(), "Start to send all configuration data...\n");
+    // The stop cuts the upload short; the agent may yet say so before the box is ended.
+    std::vector<std::string> said = lines[0].at("messages").get<std::vector<std::string>>();
+    if (said.back() == "\n transfer error ....\n") {
+        said.pop_back();
+    }
+    EXPECT_EQ(said.back(), "Start to send all configuration data...\n") << lines[0].dump();
     const nlohmann::json& summary = lines[1];
     EXPECT_EQ(summary.at("type"), "summary");
     EXPECT_EQ(summary.at("boxes"), 1);
