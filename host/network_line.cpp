@@ -308,8 +308,8 @@ bool NetworkLine::send_answers(const netline::Rfc2217Client::Bytes& answers) {
     if (credit_.answers_unwritten() + answers.size() > k_most_unwritten_answers) {
         const QString reason =
             QStringLiteral(
-                "the server asks more than it reads (over %1 bytes of answers to its Telnet requests "
-                "wait to be sent)")
+                "the server asks faster than it reads the answers (over %1 bytes of answers to its Telnet "
+                "requests wait to be sent)")
                 .arg(k_most_unwritten_answers);
         if (phase_ == Phase::open) {
             drop(reason);

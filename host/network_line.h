@@ -18,8 +18,8 @@
 // - Through Telnet the line's bytes are read and decoded a piece of k_read_piece at a time into
 //   buffers kept for the connection, and `received` gets each piece in place: what a flood costs is
 //   bounded by the piece, and is what a raw port's bytes cost.
-// - A server that keeps asking (Telnet option requests) without reading the answers makes the line
-//   hold at most k_most_unwritten_answers of them: past that the open fails, or the open line drops,
+// - A server that keeps asking (Telnet option requests) faster than it reads the answers makes the
+//   line hold at most k_most_unwritten_answers of them: past that the open fails, or the open line drops,
 //   saying so.
 // - A peer that vanishes without closing (a pulled cable) is noticed by TCP keep-alive and the limit
 //   on unacknowledged data, within a bounded time, as a drop.

@@ -243,6 +243,34 @@ TEST_F(NetworkConnectorTest, AFloodThroughTheComPortOptionArrivesWholeInBoundedP
     EXPECT_LE(largest, static_cast<std::size_t>(NetworkLine::k_read_piece));
 }
 
+// A server that, once the line is open, asks and asks faster than it reads the answers is dropped before
+// they pile up.
+TEST_F(NetworkConnectorTest, AnOpenLineDropsAServerThatAsksFasterThanItReads) {
+    std::vector<std::uint8_t> requests;
+    while (requests.size() < std::size_t{4} << 20) {
+        requests.insert(requests.end(), {telnet::k_iac, telnet::k_do, 24});
+    }
+    TcpPeer peer(cat({ser2net_greeting(), answers(k_baud), {'u', 'p'}}));
+    std::promise<QString> lost;
+    const auto watch = QObject::connect(
+        &connector, &ComConnector::port_lost, &connector,
+        [&lost](const QString& reason) { lost.set_value(reason); }, Qt::DirectConnection);
+    open(peer.url("rfc2217"));
+    ASSERT_TRUE(
+        agent.wait_until([](const Deliveries& d) { return RecordingComponent::received(d) == "up"; }));
+    peer.send({requests.begin(), requests.end()});
+    auto reason = lost.get_future();
+    ASSERT_EQ(reason.wait_for(k_wait), std::future_status::ready);
+    QObject::disconnect(watch);
+    EXPECT_EQ(reason.get().toStdString(),
+              "Network port " + peer.url("rfc2217") +
+                  " closed: the server asks faster than it reads the answers (over " +
+                  std::to_string(NetworkLine::k_most_unwritten_answers) +
+                  " bytes of answers to its Telnet requests wait to be sent)");
+    EXPECT_EQ(RecordingComponent::received(agent.deliveries()), "up");
+    EXPECT_EQ(request(k_connector_is_open), 0u);
+}
+
 TEST_F(NetworkConnectorTest, ADroppedConnectionIsBroadcastAs28AndReportedAfterTheLastBytes) {
     for (const char* scheme : {"tcp", "rfc2217"}) {
         SCOPED_TRACE(scheme);
@@ -343,7 +371,8 @@ TEST_F(NetworkConnectorTest, AnOpenThatFailsSaysWhatHappened) {
          too_much + "it began with the bytes ff ff ff ff ff ff ff ff ...); is it a Telnet port with the "
                     "COM-PORT option? For a raw port write tcp://"},
         {"a flood of requests", "", "rfc2217", request_flood,
-         "the server asks more than it reads (over " + std::to_string(NetworkLine::k_most_unwritten_answers) +
+         "the server asks faster than it reads the answers (over " +
+             std::to_string(NetworkLine::k_most_unwritten_answers) +
              " bytes of answers to its Telnet requests wait to be sent)"},
         {"no port number",
          "tcp://127.0.0.1",
