@@ -12,15 +12,17 @@
 //   k_cancelled.
 // - While open, `received` gets the line's bytes in order (also those that came during the
 //   negotiation, at most netline::Rfc2217Client::k_most_before_ready of them: past that the open
-//   fails at once, saying how the server's bytes began), `written` the count of the caller's bytes the socket
-//   has taken (the connector then counts them out at the remote line's pace, as it does a serial port's), and
-//   `lost` the reason once when the connection drops; after `lost` the line is closed.
+//   fails at once, saying how the server's bytes began), `written` the count of the caller's bytes
+//   the socket has taken (the connector then counts them out at the remote line's pace, as it does
+//   a serial port's), and `lost` the reason once when the connection drops; after `lost` the line
+//   is closed.
 // - Through Telnet the line's bytes are read and decoded a piece of k_read_piece at a time into
-//   buffers kept for the connection, and `received` gets each piece in place: what a flood costs is
-//   bounded by the piece, and is what a raw port's bytes cost.
+//   buffers kept for the connection, and `received` gets each piece in place (its bytes are valid
+//   during the call only): what a flood costs is bounded by the piece, and is what a raw port's
+//   bytes cost.
 // - A server that keeps asking (Telnet option requests) faster than it reads the answers makes the
-//   line hold at most k_most_unwritten_answers of them: past that the open fails, or the open line drops,
-//   saying so.
+//   line hold at most k_most_unwritten_answers of them: past that the open fails, or the open line
+//   drops, saying so.
 // - A peer that vanishes without closing (a pulled cable) is noticed by TCP keep-alive and the limit
 //   on unacknowledged data, within a bounded time, as a drop.
 #pragma once
