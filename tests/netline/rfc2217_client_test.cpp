@@ -263,11 +263,20 @@ TEST(Rfc2217ClientTest, BytesUpToTheBoundBeforeTheLineIsReadyAndAnyAfterAreTheLi
     // A box that talks while the line is set: up to the bound, its bytes are kept.
     const Bytes early(Rfc2217Client::k_most_before_ready, 'e');
     const Bytes flood(1 << 20, k_iac);
+    // IACs before bytes that are no command (and NOPs) carry nothing, however many come.
+    Bytes bare_iacs;
+    while (bare_iacs.size() < flood.size()) {
+        bare_iacs.insert(bare_iacs.end(), {k_iac, 'A', k_iac, 241 /* NOP */});
+    }
     for (const std::size_t piece : {std::size_t{1}, std::size_t{4096}}) {
         SCOPED_TRACE("pieces of " + std::to_string(piece));
         Rfc2217Client client(k_baud);
         client.start();
-        Heard heard = feed(client, cat({ser2net_greeting(), early, answers(k_baud)}), piece);
+        Heard heard = feed(client, bare_iacs, piece);
+        EXPECT_TRUE(heard.data.empty());
+        EXPECT_TRUE(heard.reply.empty());
+        EXPECT_EQ(client.state(), State::negotiating);
+        heard = feed(client, cat({ser2net_greeting(), early, answers(k_baud)}), piece);
         ASSERT_EQ(client.state(), State::ready) << client.failure();
         EXPECT_EQ(heard.data, early);
         // Once ready, a flood is the line's, whatever its size; commands amid it are still taken.
