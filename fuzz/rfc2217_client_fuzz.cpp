@@ -1,8 +1,9 @@
 // Bytes from an RFC 2217 server in any state: the client's negotiation, its replies and the line's
 // data, fed in pieces of any size, with the caller's bytes encoded between them. The client must
-// never give out more data than it was given, every reply must be whole Telnet commands, a failure
-// must have its reason, and what encode() puts on the wire must be the caller's bytes with IAC
-// doubled (and, without BINARY, each CR followed by NUL).
+// never give out more data than it was given, nor more than k_most_before_ready of it before the
+// line is ready, every reply must be whole Telnet commands, a failure must have its reason, and what encode()
+// puts on the wire must be the caller's bytes with IAC doubled (and, without BINARY, each CR followed by
+// NUL).
 //
 // Input: bytes 0-3 the baud rate, most significant first; then each operation is one byte, its low
 // bit the kind (0 receive, 1 encode) and the rest a count of the bytes that follow for it.
@@ -101,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     std::size_t at = k_header;
+    std::size_t early = 0;  // the line's bytes given out while negotiating
     while (at < size) {
         const std::uint8_t op = data[at++];
         const std::size_t n = std::min<std::size_t>(op >> 1, size - at);
@@ -109,9 +111,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if ((op & 1) == 0) {
             Bytes line;
             Bytes reply;
+            const bool negotiating = client.state() == Rfc2217Client::State::negotiating;
             client.receive(piece, line, reply);
             if (line.size() > n || !whole_commands(reply)) {
                 std::abort();
+            }
+            // A piece that made the line ready may carry the line's bytes after it too.
+            if (negotiating && client.state() != Rfc2217Client::State::ready) {
+                early += line.size();
+                if (early > Rfc2217Client::k_most_before_ready) {
+                    std::abort();
+                }
             }
         } else {
             Bytes wire;

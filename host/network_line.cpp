@@ -43,9 +43,7 @@ QByteArray array_of(const netline::Rfc2217Client::Bytes& bytes) {
 }  // namespace
 
 NetworkLine::NetworkLine(Handlers handlers)
-    : handlers_(std::move(handlers)),
-      socket_(new QTcpSocket(this)),
-      deadline_(new QTimer(this)) {
+    : handlers_(std::move(handlers)), socket_(new QTcpSocket(this)), deadline_(new QTimer(this)) {
     // A serial server sits on the bench's own network: never through a proxy.
     socket_->setProxy(QNetworkProxy::NoProxy);
     deadline_->setSingleShot(true);
@@ -152,36 +150,61 @@ void NetworkLine::tune_socket() {
 }
 
 void NetworkLine::on_ready_read() {
-    const QByteArray wire = socket_->readAll();
-    if (wire.isEmpty() || phase_ == Phase::closed) {
-        return;
-    }
     if (!telnet_) {
-        handlers_.received(wire);
+        const QByteArray wire = socket_->readAll();
+        if (!wire.isEmpty() && phase_ != Phase::closed) {
+            handlers_.received(wire);
+        }
         return;
     }
-    netline::Rfc2217Client::Bytes data;
-    netline::Rfc2217Client::Bytes reply;
-    telnet_->receive(bytes_of(wire), data, reply);
-    if (!reply.empty() && !send_wire(array_of(reply), 0)) {
+    if (reading_) {
         return;
     }
+    reading_ = true;
+    constexpr auto piece = static_cast<std::size_t>(k_read_piece);
+    if (wire_piece_.size() != piece) {
+        wire_piece_.resize(piece);
+        data_piece_.reserve(piece);
+    }
+    while (socket_->bytesAvailable() > 0 && take_telnet_piece()) {
+    }
+    reading_ = false;
+}
+
+bool NetworkLine::take_telnet_piece() {
+    const qint64 got = socket_->read(reinterpret_cast<char*>(wire_piece_.data()), k_read_piece);
+    if (got <= 0 || !telnet_ || (phase_ != Phase::negotiating && phase_ != Phase::open)) {
+        return false;
+    }
+    data_piece_.clear();
+    reply_piece_.clear();
+    telnet_->receive(std::span(wire_piece_).first(static_cast<std::size_t>(got)), data_piece_, reply_piece_);
+    if (!reply_piece_.empty() && !send_answers(reply_piece_)) {
+        return false;
+    }
+    const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(data_piece_.data()),
+                                                    static_cast<qsizetype>(data_piece_.size()));
     if (phase_ == Phase::negotiating) {
-        early_.append(array_of(data));
+        // The client gives out no more than k_most_before_ready before the line is ready.
+        early_.append(data);
         if (telnet_->state() == netline::Rfc2217Client::State::failed) {
             finish_open(QString::fromStdString(telnet_->failure()));
         } else if (telnet_->state() == netline::Rfc2217Client::State::ready) {
             finish_open({});
         }
-        return;
+        return phase_ == Phase::negotiating || phase_ == Phase::open;
     }
-    if (!data.empty()) {
-        handlers_.received(array_of(data));
+    if (!data.isEmpty()) {
+        handlers_.received(data);
     }
-    if (phase_ == Phase::open && !held_.isEmpty() && !telnet_->suspended()) {
+    if (phase_ != Phase::open) {
+        return false;
+    }
+    if (!held_.isEmpty() && !telnet_->suspended()) {
         const QByteArray held = std::exchange(held_, {});
-        put(held);
+        return put(held);
     }
+    return true;
 }
 
 void NetworkLine::on_bytes_written(qint64 wire) {
@@ -279,6 +302,23 @@ bool NetworkLine::send_wire(const QByteArray& wire, qint64 payload) {
         return true;
     }
     return put(wire);
+}
+
+bool NetworkLine::send_answers(const netline::Rfc2217Client::Bytes& answers) {
+    if (credit_.answers_unwritten() + answers.size() > k_most_unwritten_answers) {
+        const QString reason =
+            QStringLiteral(
+                "the server asks faster than it reads the answers (over %1 bytes of answers to its Telnet "
+                "requests wait to be sent)")
+                .arg(k_most_unwritten_answers);
+        if (phase_ == Phase::open) {
+            drop(reason);
+        } else {
+            finish_open(reason);
+        }
+        return false;
+    }
+    return send_wire(array_of(answers), 0);
 }
 
 bool NetworkLine::put(const QByteArray& wire) {

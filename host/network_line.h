@@ -11,9 +11,18 @@
 //   then, as ser2net says a port is in use). close() during an open ends it with
 //   k_cancelled.
 // - While open, `received` gets the line's bytes in order (also those that came during the
-//   negotiation), `written` the count of the caller's bytes the socket has taken (the connector
-//   then counts them out at the remote line's pace, as it does a serial port's), and `lost` the
-//   reason once when the connection drops; after `lost` the line is closed.
+//   negotiation, at most netline::Rfc2217Client::k_most_before_ready of them: past that the open
+//   fails at once, saying how the server's bytes began), `written` the count of the caller's bytes
+//   the socket has taken (the connector then counts them out at the remote line's pace, as it does
+//   a serial port's), and `lost` the reason once when the connection drops; after `lost` the line
+//   is closed.
+// - Through Telnet the line's bytes are read and decoded a piece of k_read_piece at a time into
+//   buffers kept for the connection, and `received` gets each piece in place (its bytes are valid
+//   during the call only): what a flood costs is bounded by the piece, and is what a raw port's
+//   bytes cost.
+// - A server that keeps asking (Telnet option requests) faster than it reads the answers makes the
+//   line hold at most k_most_unwritten_answers of them: past that the open fails, or the open line
+//   drops, saying so.
 // - A peer that vanishes without closing (a pulled cable) is noticed by TCP keep-alive and the limit
 //   on unacknowledged data, within a bounded time, as a drop.
 #pragma once
@@ -49,6 +58,8 @@ public:
     static constexpr int k_keepalive_probes = 3;
     static constexpr std::chrono::milliseconds k_unacknowledged_limit{10000};
     static constexpr const char* k_cancelled = "the open was cancelled";
+    static constexpr qint64 k_read_piece = 64 * 1024;
+    static constexpr std::uint64_t k_most_unwritten_answers = 4096;
 
     struct Handlers {
         std::function<void(const QByteArray&)> received;
@@ -73,6 +84,8 @@ private:
     void on_state(QAbstractSocket::SocketState state);
     void on_connected();
     void on_ready_read();
+    // Decodes one piece of Telnet from the socket; false when the line is no longer open or opening.
+    bool take_telnet_piece();
     void on_bytes_written(qint64 wire);
     void on_error(QAbstractSocket::SocketError error);
     void on_disconnected();
@@ -83,6 +96,8 @@ private:
     void take_last_words();
     void drop(const QString& reason);
     bool send_wire(const QByteArray& wire, qint64 payload);
+    // Sends the Telnet layer's answers; false, and the line failed or dropped, when too many wait.
+    bool send_answers(const netline::Rfc2217Client::Bytes& answers);
     bool put(const QByteArray& wire);
     void tune_socket();
     QString reason_of(QAbstractSocket::SocketError error) const;
@@ -97,7 +112,14 @@ private:
     std::optional<netline::Rfc2217Client> telnet_;
     netline::WireCredit credit_;
     QByteArray early_;  // the line's bytes that came during the negotiation
-    QByteArray held_;   // wire bytes held while the server has asked for a pause
+    // One piece of the wire and what it decoded to, kept for the connection's life.
+    netline::Rfc2217Client::Bytes wire_piece_;
+    netline::Rfc2217Client::Bytes data_piece_;
+    netline::Rfc2217Client::Bytes reply_piece_;
+    // Set while the pieces are in use, so a read nested in a handler (a write that fails and drops
+    // the line looks for the last words) leaves them alone.
+    bool reading_ = false;
+    QByteArray held_;  // wire bytes held while the server has asked for a pause
 };
 
 }  // namespace velmora

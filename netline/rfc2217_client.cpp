@@ -1,6 +1,7 @@
 #include "netline/rfc2217_client.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 #include "netline/telnet_codes.h"
@@ -45,6 +46,35 @@ void put_escaped(Rfc2217Client::Bytes& out, std::uint8_t byte) {
     }
 }
 
+// The values a failure shows of bytes that hold no text.
+constexpr std::size_t k_values_shown = 8;
+
+// How the server's bytes began: their printable text, blanks run together, or, when there is none,
+// their first values.
+std::string beginning_of(const Rfc2217Client::Bytes& bytes) {
+    std::string text;
+    for (const std::uint8_t byte : bytes) {
+        if (byte > ' ' && byte < 0x7f) {
+            text += static_cast<char>(byte);
+        } else if (!text.empty() && text.back() != ' ') {
+            text += ' ';
+        }
+    }
+    if (!text.empty() && text.back() == ' ') {
+        text.pop_back();
+    }
+    if (!text.empty()) {
+        return "it began \"" + text + "...\"";
+    }
+    std::string values = "it began with the bytes";
+    for (std::size_t i = 0; i < std::min(bytes.size(), k_values_shown); ++i) {
+        std::array<char, 4> value{};
+        std::snprintf(value.data(), value.size(), " %02x", bytes[i]);
+        values += value.data();
+    }
+    return values + " ...";
+}
+
 }  // namespace
 
 Rfc2217Client::Rfc2217Client(std::uint32_t baud) : baud_(baud) {
@@ -66,12 +96,39 @@ Rfc2217Client::Bytes Rfc2217Client::start() {
 }
 
 void Rfc2217Client::receive(std::span<const std::uint8_t> wire, Bytes& data, Bytes& reply) {
-    for (const std::uint8_t byte : wire) {
-        if (state_ == State::failed) {
-            return;
+    std::size_t at = 0;
+    while (at < wire.size() && state_ != State::failed) {
+        // In BINARY, the data between commands needs no look at its bytes.
+        if (rx_ == Rx::data && him_[k_binary] == Q::yes && wire[at] != k_iac) {
+            at += take_data_run(wire.subspan(at), data);
+        } else {
+            take(wire[at++], data, reply);
         }
-        take(byte, data, reply);
     }
+}
+
+std::size_t Rfc2217Client::take_data_run(std::span<const std::uint8_t> wire, Bytes& data) {
+    const std::span<const std::uint8_t> run(wire.begin(), std::find(wire.begin(), wire.end(), k_iac));
+    if (state_ == State::negotiating && !count_early(run)) {
+        return run.size();
+    }
+    pending_cr_ = false;
+    data.insert(data.end(), run.begin(), run.end());
+    return run.size();
+}
+
+bool Rfc2217Client::count_early(std::span<const std::uint8_t> bytes) {
+    const std::size_t quoted = std::min(bytes.size(), k_quoted - early_start_.size());
+    early_start_.insert(early_start_.end(), bytes.begin(),
+                        bytes.begin() + static_cast<std::ptrdiff_t>(quoted));
+    early_ += bytes.size();
+    if (early_ <= k_most_before_ready) {
+        return true;
+    }
+    fail("the server sent more than " + std::to_string(k_most_before_ready) +
+         " bytes before the line was set (" + beginning_of(early_start_) +
+         "); is it a Telnet port with the COM-PORT option? For a raw port write tcp://");
+    return false;
 }
 
 void Rfc2217Client::take(std::uint8_t byte, Bytes& data, Bytes& reply) {
@@ -155,6 +212,9 @@ void Rfc2217Client::take_data(std::uint8_t byte, Bytes& data) {
         pending_cr_ = byte == k_cr;
     } else {
         pending_cr_ = false;
+    }
+    if (state_ == State::negotiating && !count_early(std::span(&byte, 1))) {
+        return;
     }
     data.push_back(byte);
 }

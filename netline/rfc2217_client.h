@@ -26,9 +26,16 @@
 // k_max_subnegotiation bytes; the rest of a longer one is dropped, so bytes from the server can
 // never grow this layer's memory.
 //
+// Before the line is ready the caller holds the line's bytes that came (it hands them on once the
+// line opens), so the client gives out at most k_most_before_ready of them: a server that sends more
+// while the negotiation is still under way (a flood, or a port that is not Telnet) fails it at once,
+// and the reason quotes how the server's bytes began. A run of data between commands is taken in one
+// piece, so a flood after the line is ready costs the caller no more than a raw port's bytes.
+//
 // Callers may rely on: receive() accepts any bytes in any state and any split into pieces; every
 // byte it appends to `data` is a byte of the serial line, in order; what it appends to `reply` is
-// a run of whole Telnet commands. encode() gives bytes that a server turns back into exactly the
+// a run of whole Telnet commands; while negotiating, the data it gives out in all never passes
+// k_most_before_ready. encode() gives bytes that a server turns back into exactly the
 // data given. Once failed, the client stays failed and receive() takes nothing more.
 #pragma once
 
@@ -47,6 +54,10 @@ public:
     using Bytes = std::vector<std::uint8_t>;
 
     static constexpr std::size_t k_max_subnegotiation = 64;
+    // The most of the line's bytes given out before the line is ready.
+    static constexpr std::size_t k_most_before_ready = 4096;
+    // How much of the server's first bytes a failure quotes.
+    static constexpr std::size_t k_quoted = 48;
 
     explicit Rfc2217Client(std::uint32_t baud);
 
@@ -71,6 +82,10 @@ private:
     static constexpr std::size_t k_baud_setting = 0;
 
     void take(std::uint8_t byte, Bytes& data, Bytes& reply);
+    // Takes the bytes of `wire` up to the next IAC as data, in one piece; returns how many.
+    std::size_t take_data_run(std::span<const std::uint8_t> wire, Bytes& data);
+    // Counts `bytes` as given out while negotiating; false, and failed, once they pass the bound.
+    bool count_early(std::span<const std::uint8_t> bytes);
     void take_command(std::uint8_t byte);
     void keep_sub(std::uint8_t byte);
     void take_data(std::uint8_t byte, Bytes& data);
@@ -92,6 +107,8 @@ private:
     Bytes sub_;
     bool sub_overflow_ = false;
     bool pending_cr_ = false;
+    std::size_t early_ = 0;  // the line's bytes given out while negotiating
+    Bytes early_start_;      // the first k_quoted of them, for the failure's message
     bool suspended_ = false;
     bool settings_sent_ = false;
     std::array<bool, k_setting_count> answered_{};

@@ -9,6 +9,9 @@ void WireCredit::add(std::uint64_t wire, std::uint64_t payload) {
         return;
     }
     pieces_.push_back(Piece{wire, payload});
+    if (payload == 0) {
+        answers_unwritten_ += wire;
+    }
 }
 
 std::uint64_t WireCredit::credit(std::uint64_t wire_written) {
@@ -18,6 +21,9 @@ std::uint64_t WireCredit::credit(std::uint64_t wire_written) {
         const std::uint64_t step = std::min(wire_written, piece.wire - piece.wire_done);
         wire_written -= step;
         piece.wire_done += step;
+        if (piece.payload == 0) {
+            answers_unwritten_ -= step;
+        }
         // In 128 bits: the product of two 64-bit counts does not fit 64.
         using Wide = unsigned __int128;
         const std::uint64_t done =

@@ -6,7 +6,9 @@
 //
 // Callers may rely on: the caller's bytes of a piece are all credited exactly when its last wire
 // byte is written, never before; within a piece they are credited in proportion, so a long send
-// still shows progress; the sum of the credits never exceeds what was added. Qt-free.
+// still shows progress; the sum of the credits never exceeds what was added; answers_unwritten() is
+// the wire bytes of the layer's own answers added and not yet written, so a caller can bound what a
+// peer that asks without reading makes it hold. Qt-free.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +20,12 @@ class WireCredit {
 public:
     void add(std::uint64_t wire, std::uint64_t payload);
     std::uint64_t credit(std::uint64_t wire_written);
-    void clear() { pieces_.clear(); }
+    void clear() {
+        pieces_.clear();
+        answers_unwritten_ = 0;
+    }
     bool empty() const { return pieces_.empty(); }
+    std::uint64_t answers_unwritten() const { return answers_unwritten_; }
 
 private:
     struct Piece {
@@ -30,6 +36,7 @@ private:
     };
 
     std::deque<Piece> pieces_;
+    std::uint64_t answers_unwritten_ = 0;
 };
 
 }  // namespace velmora::netline

@@ -16,6 +16,7 @@
 #include "host/com_connector.h"
 #include "host/host_registry.h"
 #include "link/host_components.h"
+#include "netline/rfc2217_client.h"
 #include "netline/telnet_codes.h"
 #include "progress_counts.h"
 #include "recording_component.h"
@@ -217,6 +218,59 @@ TEST_F(NetworkConnectorTest, ThroughTheComPortOptionTheLineIsSetAndItsBytesStayA
     expect_progress(agent.deliveries(), {all_iac.size(), block.size()});
 }
 
+// However fast a server sends, the connector decodes and hands on a bounded piece at a time, and
+// never holds a whole flood in copies of its own.
+TEST_F(NetworkConnectorTest, AFloodThroughTheComPortOptionArrivesWholeInBoundedPieces) {
+    TcpPeer peer(cat({ser2net_greeting(), answers(k_baud)}));
+    ASSERT_TRUE(peer.ok());
+    open(peer.url("rfc2217"));
+    const std::string flood = every_byte(std::size_t{8} << 20);
+    ASSERT_TRUE(peer.send(doubled(flood)));
+    const auto size_received = [](const Deliveries& deliveries) {
+        std::size_t size = 0;
+        for (const auto& delivery : deliveries) {
+            size += delivery.code == k_connector_received ? delivery.bytes.size() : 0;
+        }
+        return size;
+    };
+    ASSERT_TRUE(agent.wait_until([&](const Deliveries& d) { return size_received(d) >= flood.size(); }));
+    const Deliveries deliveries = agent.deliveries();
+    EXPECT_EQ(RecordingComponent::received(deliveries), flood);
+    std::size_t largest = 0;
+    for (const auto& delivery : deliveries) {
+        largest = std::max(largest, delivery.bytes.size());
+    }
+    EXPECT_LE(largest, static_cast<std::size_t>(NetworkLine::k_read_piece));
+}
+
+// A server that, once the line is open, asks and asks faster than it reads the answers is dropped before
+// they pile up.
+TEST_F(NetworkConnectorTest, AnOpenLineDropsAServerThatAsksFasterThanItReads) {
+    std::vector<std::uint8_t> requests;
+    while (requests.size() < std::size_t{4} << 20) {
+        requests.insert(requests.end(), {telnet::k_iac, telnet::k_do, 24});
+    }
+    TcpPeer peer(cat({ser2net_greeting(), answers(k_baud), {'u', 'p'}}));
+    std::promise<QString> lost;
+    const auto watch = QObject::connect(
+        &connector, &ComConnector::port_lost, &connector,
+        [&lost](const QString& reason) { lost.set_value(reason); }, Qt::DirectConnection);
+    open(peer.url("rfc2217"));
+    ASSERT_TRUE(
+        agent.wait_until([](const Deliveries& d) { return RecordingComponent::received(d) == "up"; }));
+    peer.send({requests.begin(), requests.end()});
+    auto reason = lost.get_future();
+    ASSERT_EQ(reason.wait_for(k_wait), std::future_status::ready);
+    QObject::disconnect(watch);
+    EXPECT_EQ(reason.get().toStdString(),
+              "Network port " + peer.url("rfc2217") +
+                  " closed: the server asks faster than it reads the answers (over " +
+                  std::to_string(NetworkLine::k_most_unwritten_answers) +
+                  " bytes of answers to its Telnet requests wait to be sent)");
+    EXPECT_EQ(RecordingComponent::received(agent.deliveries()), "up");
+    EXPECT_EQ(request(k_connector_is_open), 0u);
+}
+
 TEST_F(NetworkConnectorTest, ADroppedConnectionIsBroadcastAs28AndReportedAfterTheLastBytes) {
     for (const char* scheme : {"tcp", "rfc2217"}) {
         SCOPED_TRACE(scheme);
@@ -266,6 +320,23 @@ TEST_F(NetworkConnectorTest, AnOpenThatFailsSaysWhatHappened) {
         bool hangs_up = false;
     };
     const std::string busy = "Port's device already in use\r\n";
+    // Servers that flood the negotiation: a megabyte of text, or of 0xFF (each pair one byte of
+    // the line's), before or after the COM-PORT option's acceptance.
+    constexpr std::size_t k_flood = 1 << 20;
+    std::vector<std::uint8_t> text_flood;
+    while (text_flood.size() < k_flood) {
+        text_flood.insert(text_flood.end(), {'l', 'o', 'g', ' ', '1', '\r', '\n'});
+    }
+    const std::vector<std::uint8_t> iac_flood(k_flood, telnet::k_iac);
+    // And one that asks and asks (each request of an option the client has no use for is refused)
+    // while it reads nothing.
+    std::vector<std::uint8_t> request_flood;
+    while (request_flood.size() < 4 * k_flood) {
+        request_flood.insert(request_flood.end(), {telnet::k_iac, telnet::k_will, 24});
+    }
+    const std::string too_much = "the server sent more than " +
+                                 std::to_string(netline::Rfc2217Client::k_most_before_ready) +
+                                 " bytes before the line was set (";
     const std::uint16_t nobody = test::closed_port();
     test::SilentPort silent;
     ASSERT_TRUE(silent.ok());
@@ -295,6 +366,14 @@ TEST_F(NetworkConnectorTest, AnOpenThatFailsSaysWhatHappened) {
          "the server does not offer the COM-PORT option (RFC 2217); for a raw port write tcp://"},
         {"a busy server", "", "rfc2217", cat({ser2net_greeting(), {busy.begin(), busy.end()}}),
          "the server closed the connection (it said \"Port's device already in use\")", true},
+        {"a flood of text", "", "rfc2217", text_flood, too_much + "it began \"log 1 log 1 log 1"},
+        {"a flood of 0xFF", "", "rfc2217", cat({ser2net_greeting(), iac_flood}),
+         too_much + "it began with the bytes ff ff ff ff ff ff ff ff ...); is it a Telnet port with the "
+                    "COM-PORT option? For a raw port write tcp://"},
+        {"a flood of requests", "", "rfc2217", request_flood,
+         "the server asks faster than it reads the answers (over " +
+             std::to_string(NetworkLine::k_most_unwritten_answers) +
+             " bytes of answers to its Telnet requests wait to be sent)"},
         {"no port number",
          "tcp://127.0.0.1",
          "",

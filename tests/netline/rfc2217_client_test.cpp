@@ -1,12 +1,13 @@
 // The client's side of Telnet with the COM-PORT option against scripted servers: what it says first,
 // how it answers a server that offers options of its own, the line settings and their refusals, 0xFF
 // both ways, the default terminal's CR NUL when a server refuses BINARY, and the commands a server
-// may send at any time.
+// may send at any time, and what a flood before the line is ready may cost.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <initializer_list>
 #include <limits>
+#include <string>
 
 #include "netline/rfc2217_client.h"
 #include "netline/telnet_codes.h"
@@ -217,6 +218,76 @@ TEST(Rfc2217ClientTest, ASubNegotiationCutShortByACommandGivesWayToTheCommand) {
     EXPECT_EQ(heard.data, Bytes{'z'});
     EXPECT_EQ(client.state(), State::negotiating);
     EXPECT_EQ(client.awaited(), "the baud rate") << "the cut answer is no answer";
+}
+
+// What the client gives out before the line is ready, its caller holds until then: a server that
+// floods the negotiation fails it at once, and the caller never holds more than the bound.
+TEST(Rfc2217ClientTest, AFloodBeforeTheLineIsReadyFailsItAtOnceSayingHowItBegan) {
+    constexpr std::size_t k_flood = 1 << 20;
+    const std::string tail =
+        " bytes before the line was set (%); is it a Telnet port with the COM-PORT option? For a raw port "
+        "write tcp://";
+    struct Case {
+        const char* name;
+        Bytes flood;
+        const char* began;
+    };
+    Bytes text_flood;
+    while (text_flood.size() < k_flood) {
+        text_flood.insert(text_flood.end(), {'B', 'O', 'O', 'T', '\r', '\n', 0x01});
+    }
+    const Case cases[] = {
+        {"text", text_flood, "it began \"BOOT BOOT BOOT BOOT BOOT BOOT BOOT...\""},
+        // Every byte 0xFF: doubled IACs, each one 0xFF of the line's.
+        {"0xFF", Bytes(k_flood, k_iac), "it began with the bytes ff ff ff ff ff ff ff ff ..."},
+        {"0xFF after the option", cat({command(k_do, k_com_port), Bytes(k_flood, k_iac)}),
+         "it began with the bytes ff ff ff ff ff ff ff ff ..."},
+    };
+    for (const Case& c : cases) {
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{1000}, k_flood}) {
+            SCOPED_TRACE(std::string(c.name) + " in pieces of " + std::to_string(piece));
+            Rfc2217Client client(k_baud);
+            client.start();
+            const Heard heard = feed(client, c.flood, piece);
+            EXPECT_LE(heard.data.size(), Rfc2217Client::k_most_before_ready);
+            ASSERT_EQ(client.state(), State::failed);
+            std::string expected =
+                "the server sent more than " + std::to_string(Rfc2217Client::k_most_before_ready) + tail;
+            expected.replace(expected.find('%'), 1, c.began);
+            EXPECT_EQ(client.failure(), expected);
+        }
+    }
+}
+
+TEST(Rfc2217ClientTest, BytesUpToTheBoundBeforeTheLineIsReadyAndAnyAfterAreTheLines) {
+    // A box that talks while the line is set: up to the bound, its bytes are kept.
+    const Bytes early(Rfc2217Client::k_most_before_ready, 'e');
+    const Bytes flood(1 << 20, k_iac);
+    // IACs before bytes that are no command (and NOPs) carry nothing, however many come.
+    Bytes bare_iacs;
+    while (bare_iacs.size() < flood.size()) {
+        bare_iacs.insert(bare_iacs.end(), {k_iac, 'A', k_iac, 241 /* NOP */});
+    }
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{4096}}) {
+        SCOPED_TRACE("pieces of " + std::to_string(piece));
+        Rfc2217Client client(k_baud);
+        client.start();
+        Heard heard = feed(client, bare_iacs, piece);
+        EXPECT_TRUE(heard.data.empty());
+        EXPECT_TRUE(heard.reply.empty());
+        EXPECT_EQ(client.state(), State::negotiating);
+        heard = feed(client, cat({ser2net_greeting(), early, answers(k_baud)}), piece);
+        ASSERT_EQ(client.state(), State::ready) << client.failure();
+        EXPECT_EQ(heard.data, early);
+        // Once ready, a flood is the line's, whatever its size; commands amid it are still taken.
+        heard = feed(client, cat({flood, command(k_will, 24), {'x'}}), piece);
+        EXPECT_EQ(client.state(), State::ready);
+        EXPECT_EQ(heard.data.size(), flood.size() / 2 + 1);
+        EXPECT_TRUE(
+            std::all_of(heard.data.begin(), heard.data.end() - 1, [](std::uint8_t b) { return b == k_iac; }));
+        EXPECT_EQ(heard.data.back(), 'x');
+        EXPECT_EQ(heard.reply, command(k_dont, 24));
+    }
 }
 
 TEST(Rfc2217ClientTest, TheServerMayPauseAndResumeTheClient) {

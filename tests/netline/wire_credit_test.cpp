@@ -1,5 +1,6 @@
 // The caller's bytes credited as the wire's are written: in proportion within a piece, whole exactly
-// at its last wire byte, and nothing for the layer's own answers.
+// at its last wire byte, and nothing for the layer's own answers, which are counted apart until they
+// are written.
 #include <gtest/gtest.h>
 
 #include "netline/wire_credit.h"
@@ -23,10 +24,18 @@ TEST(WireCreditTest, AnswersOfTheLayerCarryNoneOfTheCallersBytes) {
     credit.add(4, 4);
     credit.add(9, 0);  // a setting
     credit.add(2, 1);  // one 0xFF
-    EXPECT_EQ(credit.credit(3), 0u);
-    EXPECT_EQ(credit.credit(4 + 9 + 1), 4u) << "the doubled 0xFF is not out yet";
+    EXPECT_EQ(credit.answers_unwritten(), 12u);
+    EXPECT_EQ(credit.credit(2), 0u);
+    EXPECT_EQ(credit.answers_unwritten(), 10u);
+    EXPECT_EQ(credit.credit(1 + 4 + 4), 4u);
+    EXPECT_EQ(credit.answers_unwritten(), 5u);
+    EXPECT_EQ(credit.credit(5 + 1), 0u) << "the doubled 0xFF is not out yet";
+    EXPECT_EQ(credit.answers_unwritten(), 0u);
     EXPECT_EQ(credit.credit(1), 1u);
     EXPECT_TRUE(credit.empty());
+    credit.add(3, 0);
+    credit.clear();
+    EXPECT_EQ(credit.answers_unwritten(), 0u);
 }
 
 TEST(WireCreditTest, CreditsNeverPassWhatWasAddedWhateverTheSplit) {
