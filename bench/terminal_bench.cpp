@@ -21,22 +21,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/terminal_content.h"
 #include "host/host_registry.h"
 #include "host/output_component.h"
 #include "link/host_components.h"
 #include "tools/velmora-host/terminal_pane.h"
 
 using namespace velmora;
+using velmora::bench::Content;
+using velmora::bench::make_content;
 using namespace std::chrono_literals;
 
 namespace {
-
-enum class Content { log, long_lines, binary };
 
 struct Case {
     const char* name;
@@ -61,32 +61,6 @@ constexpr std::size_t k_chunk = 4096;  // what one read of the port hands over a
 constexpr std::chrono::milliseconds k_feed_tick{1};
 constexpr std::chrono::milliseconds k_probe_interval{16};
 constexpr std::chrono::milliseconds k_idle_poll{1};
-
-QByteArray make_content(Content content) {
-    QByteArray bytes;
-    switch (content) {
-        case Content::log:
-            for (int k = 0; bytes.size() < (1 << 20); ++k) {
-                bytes += QByteArray("[") + QByteArray::number(k * 0.001234, 'f', 6) +
-                         "] eth0: link up, 100 Mbps full duplex, flow control off\r\n";
-            }
-            break;
-        case Content::long_lines:
-            for (int k = 0; k < 10; ++k) {
-                bytes += QByteArray(100 * 1000, static_cast<char>('a' + k)) + "\r\n";
-            }
-            break;
-        case Content::binary: {
-            std::mt19937 random(7);
-            bytes.resize(1 << 20);
-            for (char& byte : bytes) {
-                byte = static_cast<char>(random() & 0xFF);
-            }
-            break;
-        }
-    }
-    return bytes;
-}
 
 double thread_cpu_seconds() {
     timespec now{};

@@ -13,46 +13,20 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <thread>
 
+#include "bench/terminal_content.h"
 #include "tools/velmora-host/terminal_log.h"
 
+using velmora::bench::Content;
+using velmora::bench::make_content;
 using velmora::host_app::TerminalLog;
 
 namespace {
 
-enum class Content { log, long_lines, binary };
-
 constexpr std::size_t k_fed_per_run = std::size_t{32} << 20;
 constexpr std::chrono::microseconds k_room_poll{100};
-
-QByteArray make_content(Content content) {
-    QByteArray bytes;
-    switch (content) {
-        case Content::log:
-            for (int k = 0; bytes.size() < (1 << 20); ++k) {
-                bytes += QByteArray("[") + QByteArray::number(k * 0.001234, 'f', 6) +
-                         "] eth0: link up, 100 Mbps full duplex, flow control off\r\n";
-            }
-            break;
-        case Content::long_lines:
-            for (int k = 0; k < 10; ++k) {
-                bytes += QByteArray(100 * 1000, static_cast<char>('a' + k)) + "\r\n";
-            }
-            break;
-        case Content::binary: {
-            std::mt19937 random(7);
-            bytes.resize(1 << 20);
-            for (char& byte : bytes) {
-                byte = static_cast<char>(random() & 0xFF);
-            }
-            break;
-        }
-    }
-    return bytes;
-}
 
 // Arguments: the content, the form, the size of one read.
 void log_rate(benchmark::State& state) {

@@ -65,6 +65,19 @@ public:
         return ::poll(&wait, 1, static_cast<int>(std::chrono::milliseconds(k_reply_limit).count())) == 1;
     }
 
+    // The first line a program writes to `fd`, without its end; empty when none came in time.
+    static std::string first_line_of(int fd) {
+        std::string line;
+        char c;
+        while (wait_readable(fd) && ::read(fd, &c, 1) == 1) {
+            if (c == '\n') {
+                return line;
+            }
+            line += c;
+        }
+        return {};
+    }
+
 private:
     int fd_ = -1;
 };

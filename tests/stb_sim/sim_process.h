@@ -87,17 +87,7 @@ public:
     }
 
     // The first line of standard output, without its end; empty when none came in time.
-    std::string first_line() {
-        std::string line;
-        char c;
-        while (wait_readable(output_) && ::read(output_, &c, 1) == 1) {
-            if (c == '\n') {
-                return line;
-            }
-            line += c;
-        }
-        return {};
-    }
+    std::string first_line() { return BoxLine::first_line_of(output_); }
 
     bool open_line(const std::string& path) { return line_.open(path); }
     void close_line() { line_.close(); }

@@ -106,17 +106,7 @@ public:
     }
 
     // The first line of the simulator's standard output, without its end; empty when none came in time.
-    std::string first_line() {
-        std::string line;
-        char c;
-        while (wait_readable(output_) && ::read(output_, &c, 1) == 1) {
-            if (c == '\n') {
-                return line;
-            }
-            line += c;
-        }
-        return {};
-    }
+    std::string first_line() { return BoxLine::first_line_of(output_); }
 
     // As typed at the keyboard; returns once a whole line of it is waiting to be read on the terminal,
     // so that a job polling the terminal has been woken for it.
