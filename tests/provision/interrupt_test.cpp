@@ -12,13 +12,8 @@ TEST_F(ProvisionTest, RepeatConfiguresBoxAfterBoxUntilInterrupted) {
     auto run = provision({"--port", line, "--repeat"});
     for (std::size_t box = 1; box <= 3; ++box) {
         SCOPED_TRACE("box " + std::to_string(box));
-        // The box is reset only once the station asks for it, as an operator does.
-        ASSERT_TRUE(run->watch([&](const std::string& text) {
-            return count_of(text, "Please reset the STB!") == box;
-        })) << out();
-        sims_[0]->type("reset\n");
-        ASSERT_TRUE(run->watch([&](const std::string& text) { return count_of(text, "  done ") == box; }))
-            << out();
+        // The box is reset only once the station asks for it.
+        ASSERT_NO_FATAL_FAILURE(reset_and_finish(*run, box));
         EXPECT_EQ(log_lines().size(), box) << "each box is in the log as soon as it ends";
     }
     run->signal(SIGINT);
@@ -199,12 +194,7 @@ TEST_P(ProvisionRotationTest, LinesAfterTheLogIsRotatedGoToItsPath) {
     auto run = provision({"--port", line, "--repeat"});
     const fs::path old_log = log_ + ".1";
     for (std::size_t box = 1; box <= 2; ++box) {
-        ASSERT_TRUE(run->watch([&](const std::string& text) {
-            return count_of(text, "Please reset the STB!") == box;
-        })) << out();
-        sims_[0]->type("reset\n");
-        ASSERT_TRUE(run->watch([&](const std::string& text) { return count_of(text, "  done ") == box; }))
-            << out();
+        ASSERT_NO_FATAL_FAILURE(reset_and_finish(*run, box));
         if (box > 1) {
             break;
         }

@@ -203,6 +203,16 @@ protected:
         return std::make_unique<ProvisionProcess>(with_inputs(std::move(args)), dir_ / "stdout.txt",
                                                   dir_ / "stderr.txt");
     }
+    // As an operator does: waits for the station's `box`th call for a reset (counted from 1), resets
+    // the first box, and waits until the `box`th box is done.
+    void reset_and_finish(const ProvisionProcess& run, std::size_t box) {
+        ASSERT_TRUE(run.watch([&](const std::string& text) {
+            return count_of(text, "Please reset the STB!") == box;
+        })) << out();
+        sims_[0]->type("reset\n");
+        ASSERT_TRUE(run.watch([&](const std::string& text) { return count_of(text, "  done ") == box; }))
+            << out();
+    }
     // The run's image, client and log after `args`.
     std::vector<std::string> with_inputs(std::vector<std::string> args) const {
         args.insert(args.end(), {"--image", sample_, "--client", client_, "--log", log_});
