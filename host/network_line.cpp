@@ -161,10 +161,10 @@ void NetworkLine::on_ready_read() {
         return;
     }
     reading_ = true;
-    constexpr auto piece = static_cast<std::size_t>(k_read_piece);
-    if (wire_piece_.size() != piece) {
-        wire_piece_.resize(piece);
-        data_piece_.reserve(piece);
+    constexpr auto k_piece = static_cast<std::size_t>(k_read_piece);
+    if (wire_piece_.size() != k_piece) {
+        wire_piece_.resize(k_piece);
+        data_piece_.reserve(k_piece);
     }
     while (socket_->bytesAvailable() > 0 && take_telnet_piece()) {
     }
