@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "pages/models/led_map_model.h"
 #include "pages/dialogs/led_map_view.h"
+#include "pages/models/led_map_model.h"
 #include "tests/e2e/panel_bench.h"
 
 namespace velmora::e2e_test {
@@ -52,6 +52,8 @@ TEST_P(LedMapAtAPersonsPaceTest, TheTenPicksBringTheBoxsMapOntoThePage) {
     EXPECT_EQ(count_of(texts, "\nSucceed:"), 10u) << texts;
     EXPECT_EQ(count_of(texts, "\nGet Led Map OK!!! \n"), 1u) << texts << "\nsim: " << sim_log();
     EXPECT_EQ(count_of(texts, "\nGet Led Map Error!!! \n"), 0u) << texts;
+    // The box takes the host's last answer on its own time, after the host is done.
+    EXPECT_TRUE(wait_for_sim_log("sim: LED map taken")) << sim_log();
     EXPECT_EQ(count_of(sim_log(), "sim: LED map taken"), 1u) << sim_log();
     EXPECT_TRUE(wait_until(
         [&] { return page.control_text(led_map_id::k_get_led_map_button) == LedMapModel::k_start_caption; }));

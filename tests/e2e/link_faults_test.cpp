@@ -184,6 +184,8 @@ TEST_F(PanelLinkTest, ALedMapWithABadCrcIsReadAgain) {
     EXPECT_EQ(count_of(texts, "\nGet Led Map Error!!! \n"), 0u) << texts;
     const auto map = view->pages.led_map.led_map();
     EXPECT_EQ(Bytes(map.begin(), map.end()), box_led_map);
+    // The box takes the host's last answer on its own time, after the host is done.
+    EXPECT_TRUE(wait_for_sim_log("sim: LED map taken")) << sim_log();
     const std::string log = sim_log();
     EXPECT_EQ(count_of(log, "sim: LED map sent with a wrong crc"), 1u) << log;
     EXPECT_EQ(count_of(log, "sim: LED map sent"), 2u) << log;
