@@ -16,11 +16,14 @@ namespace velmora {
 inline constexpr std::string_view k_reset_prompt = "Please reset the STB!";
 
 // What the link status line shows (SetUpgInfo): nothing, the client going out, or the block's bytes
-// taken so far. Every connection ends with idle, failed or not.
+// taken so far. Every connection ends with idle, failed or not. The view's contract also takes
+// reset_slave and send_end from any caller; the agent sends neither.
 enum class UpgStatus : std::int32_t {
     idle = 0,
+    reset_slave = 1,
     syncing = 2,
     transferring = 4,
+    send_end = 5,
 };
 
 // The lamp test's key request: the page writes confirm, left or right; the test thread takes it,

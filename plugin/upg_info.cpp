@@ -13,10 +13,14 @@ constexpr char k_idle_text[] = " ";
 
 UpgInfo upg_info_for(UpgStatus status, std::int32_t current, std::int32_t total) {
     switch (status) {
+        case UpgStatus::reset_slave:
+            return {"Please reset the slave STB!", false};
         case UpgStatus::syncing:
             return {"Sync with slave, please wait...", false};
         case UpgStatus::transferring:
             return {"Transferring: " + std::to_string(current) + "/" + std::to_string(total), false};
+        case UpgStatus::send_end:
+            return {"send end", true};
         case UpgStatus::idle:
             break;
     }

@@ -1,7 +1,8 @@
 // What the main view's status line says for each link status (link_values.h): the text of the
 // "upg info:" label and whether "Connect with Panel" may be pressed. The agent reports three: idle
 // while no connection runs, syncing while the client goes out, and transferring with the block's
-// bytes taken so far.
+// bytes taken so far; a caller of the view's contract may also report reset_slave (waiting for the
+// box's reset, the button disabled) and send_end (the send is over, the button enabled).
 //
 // Callers may rely on: every status has an answer; a value outside the enum reads as idle (one blank,
 // the button enabled). The function is pure and may be called from any thread.

@@ -152,10 +152,12 @@ struct UpgInfoCase {
 
 const std::vector<UpgInfoCase> k_upg_info_cases{
     {UpgStatus::idle, 0, 0, " ", true},
+    {static_cast<UpgStatus>(1), 3, 4, "Please reset the slave STB!", false},
     {UpgStatus::syncing, 5, 6, "Sync with slave, please wait...", false},
     {static_cast<UpgStatus>(3), 7, 9, " ", true},
     {UpgStatus::transferring, 100, 1564, "Transferring: 100/1564", false},
     {UpgStatus::transferring, 0, -1, "Transferring: 0/-1", false},
+    {static_cast<UpgStatus>(5), 1564, 1564, "send end", true},
     {static_cast<UpgStatus>(6), 0, 0, " ", true},
     {static_cast<UpgStatus>(-1), 0, 0, " ", true},
 };
