@@ -7,8 +7,6 @@ namespace velmora {
 
 namespace {
 
-constexpr std::string_view k_connection_busy_text =
-    "\n!!The connection with the box is still running! Wait for it to end, then try again.\n";
 constexpr std::string_view k_busy_text_begin = "\n!!Another panel task is still running: ";
 constexpr std::string_view k_busy_text_end = "! Stop it or wait for it to end, then try again.\n";
 
@@ -98,9 +96,9 @@ void LineHolder::join() {
     }
 }
 
-std::string LineHolder::refusal_text(LinkTask holder) {
+std::string LineHolder::refusal_text(LinkTask holder, std::string_view not_connected) {
     if (holder == LinkTask::connection) {
-        return std::string(k_connection_busy_text);
+        return std::string(not_connected);
     }
     return std::string(k_busy_text_begin) + std::string(task_name(holder)) + std::string(k_busy_text_end);
 }

@@ -14,6 +14,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -51,8 +52,9 @@ public:
     // Joins the last task thread. Call after the agent stopped: none starts any more.
     void join();
 
-    // What a user who starts a task while `holder` holds the line reads.
-    static std::string refusal_text(LinkTask holder);
+    // What a user who starts a task while `holder` holds the line reads. While the connection runs
+    // the panel is not connected yet, so the task says its own `not_connected` words.
+    static std::string refusal_text(LinkTask holder, std::string_view not_connected);
 
 private:
     LinkLine& line_;

@@ -6,6 +6,7 @@
 
 #include "link/agent/link_frames.h"
 #include "link/agent/link_protocol.h"
+#include "link/agent/not_connected_text.h"
 #include "link/agent/panel_tests.h"
 #include "link/host_components.h"
 #include "platform/file_system.h"
@@ -146,18 +147,19 @@ std::filesystem::path link_agent::client_path() const {
     return platform::executable_dir() / k_client_file;
 }
 
-void link_agent::say_refused(LinkTask holder) {
+void link_agent::say_refused(LinkTask holder, std::string_view not_connected) {
     if (holder != LinkTask::none) {
-        output_.output_text(LineHolder::refusal_text(holder));
+        output_.output_text(LineHolder::refusal_text(holder, not_connected));
     }
 }
 
-bool link_agent::start_task(LinkTask task, std::function<void()> body, const std::function<void()>& refused) {
+bool link_agent::start_task(LinkTask task, std::string_view not_connected, std::function<void()> body,
+                            const std::function<void()>& refused) {
     LinkTask holder = LinkTask::none;
     if (holder_.start_thread(task, std::move(body), holder)) {
         return true;
     }
-    say_refused(holder);
+    say_refused(holder, not_connected);
     if (holder != LinkTask::none) {
         refused();
     }
@@ -166,24 +168,25 @@ bool link_agent::start_task(LinkTask task, std::function<void()> body, const std
 
 bool link_agent::start_send_config() {
     return start_task(
-        LinkTask::send_config, [this] { LinkProtocol(session_).send_config(); }, [] {});
+        LinkTask::send_config, k_send_config_not_connected, [this] { LinkProtocol(session_).send_config(); },
+        [] {});
 }
 
 bool link_agent::start_lamp_test() {
     return start_task(
-        LinkTask::lamp_test, [this] { PanelTests(session_).lamp_test(); },
+        LinkTask::lamp_test, k_tests_not_connected, [this] { PanelTests(session_).lamp_test(); },
         [this] { PanelTests(session_).lamp_test_refused(); });
 }
 
 bool link_agent::start_get_key() {
     return start_task(
-        LinkTask::get_key, [this] { PanelTests(session_).get_key(); },
+        LinkTask::get_key, k_get_key_not_connected, [this] { PanelTests(session_).get_key(); },
         [this] { PanelTests(session_).get_key_refused(); });
 }
 
 bool link_agent::start_led_map() {
     return start_task(
-        LinkTask::led_map, [this] { PanelTests(session_).led_map(); },
+        LinkTask::led_map, k_tests_not_connected, [this] { PanelTests(session_).led_map(); },
         [this] { PanelTests(session_).led_map_refused(); });
 }
 
@@ -191,7 +194,7 @@ bool link_agent::light_dim(std::int32_t light) {
     // It shares the queue with the connection and the test threads, so it waits its turn as they do.
     LinkTask holder = LinkTask::none;
     if (!holder_.take(holder)) {
-        say_refused(holder);
+        say_refused(holder, k_tests_not_connected);
         return false;
     }
     return PanelTests(session_).light_dim(light);

@@ -25,6 +25,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "link/agent/line_holder.h"
 #include "link/agent/link_connection.h"
@@ -99,9 +100,10 @@ private:
     void receive(const std::uint8_t* bytes, std::size_t count);
     // Starts `body` on the task thread unless the line is held; `refused` runs on the caller's
     // thread then, after the text that names the holder.
-    bool start_task(LinkTask task, std::function<void()> body, const std::function<void()>& refused);
+    bool start_task(LinkTask task, std::string_view not_connected, std::function<void()> body,
+                    const std::function<void()>& refused);
     // Prints why the line could not be taken (nothing when the agent stops).
-    void say_refused(LinkTask holder);
+    void say_refused(LinkTask holder, std::string_view not_connected);
 
     link_owner& owner_;
     const LinkTiming timing_;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/config_block.h"
+#include "link/agent/not_connected_text.h"
 #include "link/led_font.h"
 
 namespace velmora {
@@ -192,7 +193,7 @@ bool LinkProtocol::upload_all() {
 void LinkProtocol::send_config() {
     link_owner& owner = session_.owner;
     if (!owner.panel_connected()) {
-        session_.output.output_text("\nPlease connect with panel connectly!\n");
+        session_.output.output_text(std::string(k_send_config_not_connected));
         return;
     }
     session_.output.output_text("\nStart to send configuration...\n");

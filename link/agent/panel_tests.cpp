@@ -6,6 +6,7 @@
 #include <string>
 
 #include "link/agent/link_protocol.h"
+#include "link/agent/not_connected_text.h"
 #include "link/window_messages.h"
 
 namespace velmora {
@@ -59,7 +60,7 @@ void PanelTests::stop_lamp_test() {
 void PanelTests::lamp_test() {
     link_owner& owner = session_.owner;
     if (!owner.panel_connected()) {
-        session_.output.output_text("\n!!Please connect with panel correctly!\v");
+        session_.output.output_text(std::string(k_tests_not_connected));
         lamp_test_refused();
         return;
     }
@@ -152,7 +153,7 @@ void PanelTests::get_key_refused() {
 void PanelTests::get_key() {
     link_owner& owner = session_.owner;
     if (!owner.panel_connected()) {
-        session_.output.output_text("\n!!Please connect with panel correctly!\n");
+        session_.output.output_text(std::string(k_get_key_not_connected));
         get_key_refused();
         return;
     }
@@ -214,7 +215,7 @@ void PanelTests::stop_led_map() {
 
 void PanelTests::led_map() {
     if (!session_.owner.panel_connected()) {
-        session_.output.output_text("\n!!Please connect with panel correctly!\v");
+        session_.output.output_text(std::string(k_tests_not_connected));
         led_map_refused();
         return;
     }
@@ -328,7 +329,7 @@ void PanelTests::receive_led_map() {
 bool PanelTests::light_dim(std::int32_t light) {
     session_.line.set_link_state(LinkState::listening);
     if (!session_.owner.panel_connected()) {
-        session_.output.output_text("\n!!Please connect with panel correctly!\v");
+        session_.output.output_text(std::string(k_tests_not_connected));
         return false;
     }
     session_.line.flush_rx();

@@ -17,8 +17,6 @@
 namespace velmora::e2e_test {
 namespace {
 
-constexpr char k_connection_busy[] =
-    "\n!!The connection with the box is still running! Wait for it to end, then try again.\n";
 constexpr char k_port_closed[] = "\n!!The serial port is closed! Open it, then try again.\n";
 constexpr char k_handshake_failed_box[] = "Handshake failed!Please check port and reset the STB!";
 
@@ -62,7 +60,9 @@ TEST_F(PanelLinkTest, TestsPressedWhileTheBoxConnectsAreRefusedAndTheConnectionE
     view->ShowPage(CVelmoraDlg::k_front_panel);
     click(&view->fp_page, front_panel_id::k_start_lamp_test_button);
     click(&view->fp_page, front_panel_id::k_light_all_button);
-    ASSERT_TRUE(wait_for_text(k_connection_busy, 4)) << texts;
+    // The panel is not connected yet: each test says so in its own words, and the connection goes on.
+    ASSERT_TRUE(wait_for_text("\n!!Please connect with panel correctly!\v", 3)) << texts;
+    ASSERT_TRUE(wait_for_text("\n!!Please connect with panel correctly!\n", 1)) << texts;
     EXPECT_TRUE(wait_until([&] {
         return view->key_map_page.control_text(key_map_id::k_get_key_button) == "Start Get Key" &&
                view->led_map_page.control_text(led_map_id::k_get_led_map_button) ==
