@@ -108,14 +108,25 @@ else
 fi
 grep -q "boxes 2  done 2  failed 0" "$work/terminal.txt" || fail "the board did not end with two boxes done"
 
-# The example's last step ended both simulated boxes.
-for _ in $(seq $((job_end_limit_seconds * 10))); do
-  left=0
-  for pid in $(ls /proc | grep -E '^[0-9]+$'); do
-    [ "$(readlink "/proc/$pid/cwd" 2>/dev/null)" = "$work/trial" ] && left=1
-  done
-  [ $left = 0 ] && break
-  sleep 0.1
+# Waits until process $1, not a child of this shell, has ended (a zombie has), at most $2 seconds:
+# its pidfd turns readable when it ends.
+wait_process_end() {
+  python3 - "$1" "$2" <<'PY'
+import os, select, sys
+try:
+    fd = os.pidfd_open(int(sys.argv[1]))
+except ProcessLookupError:
+    sys.exit(0)
+sys.exit(0 if select.select([fd], [], [], float(sys.argv[2]))[0] else 1)
+PY
+}
+
+# The example's last step ended both simulated boxes: wait for each one still in the folder to end,
+# within the limit.
+left=0
+for pid in $(ls /proc | grep -E '^[0-9]+$'); do
+  [ "$(readlink "/proc/$pid/cwd" 2>/dev/null)" = "$work/trial" ] || continue
+  wait_process_end "$pid" "$job_end_limit_seconds" || left=1
 done
 [ $left = 0 ] || fail "a simulated box was still running after the example's last step"
 exit $failed

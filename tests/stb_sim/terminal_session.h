@@ -10,9 +10,11 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -134,17 +136,18 @@ public:
 
     void signal(int number) { ::kill(sim_, number); }
 
-    // The simulator is the leader's child: it is gone once /proc no longer shows it running.
+    // The simulator is the leader's child, so it cannot be waited for here: its pidfd turns readable
+    // when it ends. False when it is still running at the limit.
     bool wait_gone() const {
-        const auto give_up = std::chrono::steady_clock::now() + k_exit_limit;
-        while (std::chrono::steady_clock::now() < give_up) {
-            const char state = sim_state();
-            if (state == '?' || state == 'Z' || state == 'X') {
-                return true;
-            }
-            std::this_thread::sleep_for(k_exit_poll);
+        const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, sim_, 0));
+        if (pidfd < 0) {
+            return errno == ESRCH;  // already gone
         }
-        return false;
+        pollfd ended{pidfd, POLLIN, 0};
+        const int ready =
+            ::poll(&ended, 1, static_cast<int>(std::chrono::milliseconds(k_exit_limit).count()));
+        ::close(pidfd);
+        return ready == 1;
     }
 
 private:
