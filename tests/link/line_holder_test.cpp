@@ -96,9 +96,11 @@ TEST_P(ConnectionEndTest, TheStatusLineIsResetAndTheLinkIdle) {
     fx.connector.receive({0xA5});
     ASSERT_TRUE(wait_until([&] { return c.ready(fx); }));
     c.act(fx);
-    ASSERT_TRUE(
-        wait_until([&] { return !fx.agent().connecting() && fx.agent().link_state() == LinkState::idle; }));
-    EXPECT_EQ(fx.owner.upg_info().back(), k_status_reset);
+    // The connection gives the line up before it resets the status line: its end is that reset.
+    ASSERT_TRUE(wait_until([&] {
+        return !fx.agent().connecting() && fx.agent().link_state() == LinkState::idle &&
+               !fx.owner.upg_info().empty() && fx.owner.upg_info().back() == k_status_reset;
+    })) << "the connection did not end with the status line reset";
     EXPECT_EQ(fx.owner.connected.load(), 0);
     EXPECT_EQ(fx.output.count(k_port_closed), c.port_closed ? 1u : 0u);
 }
