@@ -256,9 +256,9 @@ TEST_P(LineLossTest, MidUploadTheLinkGoesIdle) {
     EXPECT_TRUE(messages.shown.empty()) << ::testing::PrintToString(messages.texts());
     EXPECT_FALSE(connector.is_open());
     // The user reads why, and can connect again once the port is open.
-    EXPECT_NE(texts.find(std::string(k_transfer_error) +
-                         "\n!!The serial port is closed! Open it, then try again.\n"),
-              std::string::npos)
+    // Said as the connection ends, a moment after it gives the line up.
+    EXPECT_TRUE(wait_for_text(std::string(k_transfer_error) +
+                              "\n!!The serial port is closed! Open it, then try again.\n"))
         << texts;
     EXPECT_TRUE(wait_until([&] {
         return view->is_control_enabled(main_form_id::k_connect_button) && status_shown() == " " &&

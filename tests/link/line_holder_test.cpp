@@ -21,6 +21,12 @@ Post end_post(LinkPage page, WindowMessage message) {
     return Post{page, message_number(message)};
 }
 
+// The connection gives the line up a moment before it resets the status line: its end is that reset.
+bool connection_ended(LinkFixture& fx) {
+    const auto statuses = fx.owner.upg_info();
+    return !fx.agent().connecting() && !statuses.empty() && statuses.back() == k_status_reset;
+}
+
 std::size_t frames_of(const std::vector<Bytes>& sends, LinkCommand code) {
     return static_cast<std::size_t>(std::count_if(sends.begin(), sends.end(), [code](const Bytes& sent) {
         return sent.size() >= k_command_overhead && sent[0] == k_frame_start &&
@@ -58,12 +64,11 @@ TEST(LineHolderTest, TestsStartedWhileTheBoxConnectsAreRefusedAndTheConnectionRu
     EXPECT_EQ(fx.agent().link_state(), LinkState::synced);
 
     fx.owner.release_boxes();
-    ASSERT_TRUE(wait_until([&] { return fx.owner.connected.load() == 1 && !fx.agent().connecting(); }));
+    ASSERT_TRUE(wait_until([&] { return fx.owner.connected.load() == 1 && connection_ended(fx); }));
     const std::vector<Bytes> sends = fx.connector.sends();
     EXPECT_EQ(frames_of(sends, LinkCommand::handshake), 1u);
     EXPECT_EQ(frames_of(sends, LinkCommand::announce_block), 1u);
     EXPECT_EQ(fx.owner.boxes(), std::vector<std::string>{"Failed to open zipped file!"});
-    EXPECT_EQ(fx.owner.upg_info().back(), k_status_reset);
 
     // Once the connection has ended, the line is free again.
     fx.owner.key_running = 0;
@@ -96,10 +101,8 @@ TEST_P(ConnectionEndTest, TheStatusLineIsResetAndTheLinkIdle) {
     fx.connector.receive({0xA5});
     ASSERT_TRUE(wait_until([&] { return c.ready(fx); }));
     c.act(fx);
-    // The connection gives the line up before it resets the status line: its end is that reset.
     ASSERT_TRUE(wait_until([&] {
-        return !fx.agent().connecting() && fx.agent().link_state() == LinkState::idle &&
-               !fx.owner.upg_info().empty() && fx.owner.upg_info().back() == k_status_reset;
+        return connection_ended(fx) && fx.agent().link_state() == LinkState::idle;
     })) << "the connection did not end with the status line reset";
     EXPECT_EQ(fx.owner.connected.load(), 0);
     EXPECT_EQ(fx.output.count(k_port_closed), c.port_closed ? 1u : 0u);
