@@ -25,7 +25,11 @@ std::uint32_t OutputComponent::deliver(const component_msg& msg) {
 }
 
 void OutputComponent::post_notice(const std::string& text) {
-    emit notice_arrived(QString::fromStdString(text));
+    if (notices_shown_.load()) {
+        emit notice_arrived(QString::fromStdString(text));
+    } else {
+        emit log_notice_arrived(QString::fromStdString(text));
+    }
 }
 
 }  // namespace velmora

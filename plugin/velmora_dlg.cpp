@@ -210,6 +210,12 @@ void CVelmoraDlg::make_link_agent() {
             link_agent->page_changed();
         }
     });
+    // A page's word for the user goes where the link's texts go: the host's output window.
+    led_map_page.set_output_writer([this](std::string_view text) {
+        if (link_agent != nullptr) {
+            link_agent->session().output.output_text(text);
+        }
+    });
     if (std::string client = host_path_option(component_registry, k_option_client_file); !client.empty()) {
         link_agent->set_client_path(std::move(client));
     }
@@ -292,8 +298,11 @@ void CVelmoraDlg::ShowPage(const std::string& name) {
     key_map_page.setVisible(key_map);
     led_map_page.setVisible(led_map);
     if (led_map) {
-        // Its buttons work only with the front panel type whose driver answers them.
-        led_map_page.EnableControls(LedMapModel::enables_controls(fp_page.current_fp_type()));
+        // Its buttons work only with the front panel type whose driver answers them; off, the page
+        // says which type the front panel page has.
+        const int fp_type = fp_page.current_fp_type();
+        led_map_page.EnableControls(LedMapModel::enables_controls(fp_type),
+                                    LedMapModel::disabled_reason(fp_type));
     }
 }
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "link/agent/link_protocol.h"
 #include "link/agent/not_connected_text.h"
@@ -19,6 +20,9 @@ constexpr std::uint8_t k_reply_failed = 1;
 // The light/dim payload: 0 lights, 1 dims.
 constexpr std::uint8_t k_light_payload = 0;
 constexpr std::uint8_t k_dim_payload = 1;
+// What the output window says once the box has done it.
+constexpr std::string_view k_lit_text = "\nThe box lit all its LEDs and lamps.\n";
+constexpr std::string_view k_dimmed_text = "\nThe box dimmed all its LEDs and lamps.\n";
 
 const std::array<std::uint8_t, 1> k_one_payload{k_test_payload};
 
@@ -338,6 +342,8 @@ bool PanelTests::light_dim(std::int32_t light) {
         session_.output.output_failure("\nSend light/dim led&lamp CMD fail!");
         return false;
     }
+    // The panel may show no change (no lamp fitted, all already lit): the box's answer is said.
+    session_.output.output_text(light != 0 ? k_lit_text : k_dimmed_text);
     return true;
 }
 

@@ -1,9 +1,11 @@
 #include "pages/dialogs/led_map_dlg.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <array>
 #include <string_view>
+#include <utility>
 
 #include "framework/window_message.h"
 #include "link/window_messages.h"
@@ -57,7 +59,15 @@ LEDMapDlg::LEDMapDlg(LedMapModel& model) : PageDialog(model), model_(model) {
     // Right of the action column, so the pick column, the digit and the actions keep their order.
     map_view_ = new LedMapView(ui_.group_led_map);
     ui_.group_layout->addWidget(map_view_, 0, Qt::AlignTop);
+    // Under the group, shown only while the buttons are off, so the page's layout is the same
+    // whenever they work.
+    status_label_ = new QLabel(this);
+    status_label_->setObjectName(QStringLiteral("led_map_status"));
+    status_label_->setWordWrap(true);
+    status_label_->hide();
+    ui_.page_layout->addWidget(status_label_);
     push_map();
+    push_enabled();
 }
 
 bool LEDMapDlg::Create(QWidget* parent, Dialog* request_window) {
@@ -66,8 +76,8 @@ bool LEDMapDlg::Create(QWidget* parent, Dialog* request_window) {
     return true;
 }
 
-void LEDMapDlg::EnableControls(bool enable) {
-    model_.EnableControls(enable);
+void LEDMapDlg::EnableControls(bool enable, std::string why) {
+    model_.EnableControls(enable, std::move(why));
     push_enabled();
 }
 
@@ -84,7 +94,10 @@ FileDialogOptions LEDMapDlg::led_file_dialog_options() {
 }
 
 void LEDMapDlg::OnPick(std::uint8_t item) {
-    model_.press_pick_button(item);
+    // Outside a run the press picks nothing; the user hears so where the run's own texts appear.
+    if (!model_.press_pick_button(item) && output_writer_) {
+        output_writer_(LedMapModel::idle_pick_text(item));
+    }
 }
 
 void LEDMapDlg::OnGetLedMap() {
@@ -127,12 +140,22 @@ void LEDMapDlg::push_controls() {
 }
 
 void LEDMapDlg::push_enabled() {
-    for (const int id : k_pick_ids) {
-        enable_control(id, model_.controls_enabled());
+    const bool enabled = model_.controls_enabled();
+    // Disabled, every button says why; a tooltip shows on a disabled button too.
+    const QString note = QString::fromStdString(model_.controls_note());
+    for (std::size_t i = 0; i < k_pick_ids.size(); ++i) {
+        enable_control(k_pick_ids[i], enabled);
+        control(k_pick_ids[i])
+            ->setToolTip(
+                enabled ? QString::fromStdString(LedMapModel::pick_tip(LedMapModel::k_pick_buttons[i].item))
+                        : note);
     }
     for (const int id : k_action_ids) {
-        enable_control(id, model_.controls_enabled());
+        enable_control(id, enabled);
+        control(id)->setToolTip(enabled ? QString() : note);
     }
+    status_label_->setText(note);
+    status_label_->setVisible(!enabled);
 }
 
 void LEDMapDlg::push_get_led_map() {

@@ -14,6 +14,10 @@
 //   that does not exist yet and never asks before overwriting; their messages are the side file's
 //   ("Load done!", "Finish to save file!", "Can't open binary file!"), shown in boxes the page owns;
 // - the map view shows the model's map after every load, .led load and led_map_ended;
+// - disabled, every button's tooltip and the page's status line (under the group) say why; enabled,
+//   the status line is hidden and each pick button's tooltip says what it picks;
+// - a pick button pressed outside a run says in the output window that it did nothing, and why,
+//   through the writer given to set_output_writer (nothing is said without one);
 // - load, store and the hooks around a model's load and store are PageDialog's.
 #pragma once
 
@@ -22,12 +26,16 @@
 #include "res/control_ids.h"
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
 
 #include "framework/file_dialog.h"
-#include "pages/models/led_map_model.h"
 #include "pages/dialogs/page_dlg.h"
+#include "pages/models/led_map_model.h"
 #include "res/dialog_templates.h"
 
+class QLabel;
 class QWidget;
 
 namespace velmora {
@@ -44,8 +52,15 @@ public:
     // page's request goes.
     virtual bool Create(QWidget* parent, Dialog* request_window);
 
-    // Enables or disables the thirteen buttons (the ten picks, get, load and save).
-    void EnableControls(bool enable);
+    // Enables or disables the thirteen buttons (the ten picks, get, load and save). Disabled, the
+    // page says `why` (LedMapModel::EnableControls).
+    void EnableControls(bool enable, std::string why = {});
+
+    // Where the page's texts for the output window go (the main view hands them to the link).
+    using OutputWriter = std::function<void(std::string_view)>;
+    void set_output_writer(OutputWriter writer) { output_writer_ = std::move(writer); }
+    // The status line under the group: why the buttons are disabled, hidden while they work.
+    const QLabel& status_label() const { return *status_label_; }
 
     // The view's Clear: getting the map is idle again and the button says so.
     void reset_get_led_map();
@@ -84,6 +99,8 @@ private:
     Dialog* request_window_ = nullptr;
     SegmentButtonStyle* segment_style_ = nullptr;
     LedMapView* map_view_ = nullptr;
+    QLabel* status_label_ = nullptr;
+    OutputWriter output_writer_;
 };
 
 }  // namespace velmora

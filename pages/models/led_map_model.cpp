@@ -1,6 +1,9 @@
 #include "pages/models/led_map_model.h"
 
 #include <algorithm>
+#include <string>
+
+#include "pages/models/fp_page_model.h"
 
 namespace velmora {
 
@@ -31,6 +34,23 @@ std::string pick_text(std::uint8_t item) {
         }
     }
     return "none";
+}
+
+// What a pick tells the box: all segments on or off, or one segment.
+std::string pick_name(std::uint8_t item) {
+    if (item == LedMapModel::k_pick_all_on) {
+        return "\"all segments on\"";
+    }
+    if (item == LedMapModel::k_pick_all_off) {
+        return "\"all segments off\"";
+    }
+    return "segment " + std::to_string(item - LedMapModel::k_pick_first_segment);
+}
+
+// The buttons' rule, which every reason for their being off starts with.
+std::string controls_rule() {
+    const std::string_view working = k_fp_type_items[static_cast<std::size_t>(FpType::fp1642)];
+    return "The LED map buttons work only with FP Type \"" + std::string(working) + "\"";
 }
 
 }  // namespace
@@ -97,13 +117,53 @@ std::optional<LedMapRequest> LedMapModel::press_get_led_map_button() {
     return std::nullopt;
 }
 
-void LedMapModel::press_pick_button(std::uint8_t item) {
+bool LedMapModel::press_pick_button(std::uint8_t item) {
     if (item > k_pick_last) {
-        return;  // no such button
+        return false;  // no such button
     }
     // A second press before the worker took the first replaces it.
-    pick_.store(get_led_map_running.load() ? pick_word(item, true) : pick_word(k_pick_none, false));
+    const bool running = get_led_map_running.load();
+    pick_.store(running ? pick_word(item, true) : pick_word(k_pick_none, false));
     wake_test_thread();
+    return running;
+}
+
+void LedMapModel::EnableControls(bool enable, std::string why) {
+    controls_enabled_ = enable;
+    if (enable) {
+        controls_note_.clear();
+    } else {
+        controls_note_ = why.empty() ? controls_rule() + "." : std::move(why);
+    }
+}
+
+std::string LedMapModel::disabled_reason(int fp_type_index) {
+    std::string reason = controls_rule();
+    if (fp_type_index >= 0 && static_cast<std::size_t>(fp_type_index) < k_fp_type_items.size()) {
+        reason += "; the Front Panel page has \"";
+        reason += k_fp_type_items[static_cast<std::size_t>(fp_type_index)];
+        reason += "\".";
+    } else {
+        reason += "; the Front Panel page has no FP Type chosen.";
+    }
+    return reason;
+}
+
+std::string LedMapModel::pick_tip(std::uint8_t item) {
+    return "Picks " + pick_name(item) + " while Get LED Map runs";
+}
+
+std::string LedMapModel::idle_pick_text(std::uint8_t item) {
+    constexpr std::string_view k_not_running = " for \"Start Get LED Map\", which is not running.";
+    if (item == k_pick_all_on) {
+        return "\nLight All did nothing: it picks \"all segments on\"" + std::string(k_not_running) +
+               " To light the panel, press \"Light All LED/Lamp\" on the Front Panel page.\n";
+    }
+    if (item == k_pick_all_off) {
+        return "\nDim All did nothing: it picks \"all segments off\"" + std::string(k_not_running) +
+               " To dim the panel, press \"Dim All LED/Lamp\" on the Front Panel page.\n";
+    }
+    return "\nSegment " + pick_text(item) + " did nothing: it is a pick" + std::string(k_not_running) + "\n";
 }
 
 void LedMapModel::on_led_map_ended() {

@@ -11,6 +11,8 @@
 //   mix into one map, and led_map() never returns half of each.
 // - A map the worker delivers before posting led_map_ended is in the model when the page handles
 //   that message.
+// - Nothing the page does is silent: disabled buttons have a note that says why (controls_note), and a
+//   pick pressed outside a run has a text that says it did nothing (idle_pick_text).
 //
 // Who touches what (UI thread = the page and the view; worker = the link's get-LED-map worker):
 // - get_led_map_running: written by the UI thread (start, stop, led_map_ended, Clear); read by the
@@ -88,15 +90,26 @@ public:
 
     std::array<std::uint8_t, k_map_size> led_map() const;
 
-    // The view shows the page: its buttons work only with the FP type "1642" (index 0).
-    void EnableControls(bool enable) { controls_enabled_ = enable; }
+    // The view shows the page: its buttons work only with the FP type "1642" (index 0). Disabled, the
+    // page says why: `why` (disabled_reason), or the rule alone when it is empty.
+    void EnableControls(bool enable, std::string why = {});
     bool controls_enabled() const { return controls_enabled_; }
     static bool enables_controls(int fp_type_index) { return fp_type_index == 0; }
+    // Why the buttons are off while the front panel page shows the FP type of this index (-1 none).
+    static std::string disabled_reason(int fp_type_index);
+    // What the disabled buttons' tooltips and the page's status line say; empty while enabled.
+    const std::string& controls_note() const { return controls_note_; }
 
     // "Start Get LED Map" / "Stop Get LED Map".
     std::optional<LedMapRequest> press_get_led_map_button();
-    // One of the ten pick buttons, by its item. Outside a run the pick is dropped.
-    void press_pick_button(std::uint8_t item);
+    // One of the ten pick buttons, by its item: true when it counts as a pick. Outside a run the
+    // pick is dropped, and the page tells the user with idle_pick_text.
+    bool press_pick_button(std::uint8_t item);
+    // What a pick button's tooltip says while it works.
+    static std::string pick_tip(std::uint8_t item);
+    // What the output window says when a pick button is pressed outside a run: that it did nothing,
+    // why, and for "Light All" and "Dim All" where lighting and dimming the panel is done.
+    static std::string idle_pick_text(std::uint8_t item);
     // WindowMessage::led_map_ended.
     void on_led_map_ended();
     // The view's Clear.
@@ -125,6 +138,7 @@ private:
     // together.
     std::atomic<std::uint32_t> pick_{k_pick_none};
     bool controls_enabled_ = true;
+    std::string controls_note_;
     std::string caption_{k_start_caption};
 };
 

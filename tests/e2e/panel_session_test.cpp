@@ -111,6 +111,7 @@ protected:
         const auto map = view->pages.led_map.led_map();
         EXPECT_EQ(Bytes(map.begin(), map.end()), box_led_map);
         EXPECT_EQ(count_of(texts, "\nFailed:"), 0u) << texts;
+        EXPECT_EQ(count_of(texts, " did nothing: "), 0u) << texts;  // every pick came in the run
         expect_texts_in_order({"\nStart get ledmap...\n", "\nSucceed:Ack All ON ", "\nSucceed:Ack All OFF ",
                                "\nSucceed: Ack segment 0", "\nSucceed: Ack segment 7",
                                "\nGet Led Map OK!!! \n"});
@@ -141,8 +142,10 @@ protected:
 
         click(&page, front_panel_id::k_light_all_button);
         EXPECT_TRUE(wait_for_sim_log("command 95 ok (light)")) << texts << "\nsim: " << sim_log();
+        EXPECT_TRUE(wait_for_text("\nThe box lit all its LEDs and lamps.\n")) << texts;
         click(&page, front_panel_id::k_dim_all_button);
         EXPECT_TRUE(wait_for_sim_log("command 95 ok (dim)")) << texts << "\nsim: " << sim_log();
+        EXPECT_TRUE(wait_for_text("\nThe box dimmed all its LEDs and lamps.\n")) << texts;
         EXPECT_EQ(count_of(texts, "\nSend light/dim led&lamp CMD fail!"), 0u) << texts;
     }
 };

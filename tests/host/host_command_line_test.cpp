@@ -40,6 +40,7 @@ TEST(HostCommandLineTest, ParsesOptionsAndRefusesWrongOnes) {
         {{"--client", "c.bin"}, true, {}, 0, {}, {}, {}},
         {{"--log", "session.log"}, true, {}, 0, {}, {}, {}},
         {{"--log"}, false, {}, 0, {}, {}, "log"},
+        {{"--verbose"}, true, {}, 0, {}, {}, {}},
     };
     for (const Case& c : cases) {
         HostCommandLine command_line;
@@ -58,6 +59,7 @@ TEST(HostCommandLineTest, ParsesOptionsAndRefusesWrongOnes) {
         EXPECT_EQ(command_line.options().log_file,
                   c.arguments.contains(QStringLiteral("--log")) ? QStringLiteral("session.log") : QString())
             << label;
+        EXPECT_EQ(command_line.options().verbose, c.arguments.contains(QStringLiteral("--verbose"))) << label;
         EXPECT_FALSE(command_line.help_requested());
     }
 }
@@ -121,8 +123,8 @@ TEST(HostProgramTest, HelpListsTheOptionsAndAWrongOptionFails) {
     EXPECT_EQ(help.exitCode(), 0);
     const QString text = QString::fromLocal8Bit(help.readAllStandardOutput());
     EXPECT_TRUE(text.startsWith(QStringLiteral("Usage: velmora-host [options]\n"))) << text.toStdString();
-    for (const char* option :
-         {"--port <NAME>", "--baud <N>", "--plugin-dir <DIR>", "--open <IMAGE>", "--log <FILE>"}) {
+    for (const char* option : {"--port <NAME>", "--baud <N>", "--plugin-dir <DIR>", "--open <IMAGE>",
+                               "--log <FILE>", "--verbose"}) {
         EXPECT_TRUE(text.contains(QString::fromLatin1(option))) << option << " missing in\n"
                                                                 << text.toStdString();
     }

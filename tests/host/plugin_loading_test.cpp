@@ -172,16 +172,26 @@ TEST_F(HostWindowTest, EmptyPluginFolderIsReported) {
     EXPECT_TRUE(window->terminal().text().contains(QStringLiteral("No plug-in found in ") + empty.path()));
 }
 
-TEST_F(HostWindowTest, RegistrationsFromAnyThreadAreLoggedInTheTerminal) {
-    auto window = make_window();
-    std::unique_ptr<test::RecordingComponent> agent;
-    std::thread plugin_thread(
-        [this, &agent] { agent = std::make_unique<test::RecordingComponent>("velmora", &registry); });
-    plugin_thread.join();
-    EXPECT_FALSE(window->terminal().text().contains(QStringLiteral("velmora")))
-        << "touched from the other thread";
-    QApplication::processEvents();
-    EXPECT_TRUE(window->terminal().text().contains(QStringLiteral("component <velmora> registered\n")));
+// The registry's start-up lines are for the text log; the pane shows them only when asked
+// (velmora-host --verbose), from whichever thread a plug-in registers.
+TEST_F(HostWindowTest, RegistrationsFromAnyThreadShowInTheTerminalOnlyWhenAsked) {
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "asked" : "not asked");
+        output.set_notices_shown(shown);
+        auto window = make_window();
+        std::unique_ptr<test::RecordingComponent> agent;
+        std::thread plugin_thread(
+            [this, &agent] { agent = std::make_unique<test::RecordingComponent>("velmora", &registry); });
+        plugin_thread.join();
+        EXPECT_FALSE(window->terminal().text().contains(QStringLiteral("velmora")))
+            << "touched from the other thread";
+        QApplication::processEvents();
+        window->terminal().flush();
+        EXPECT_EQ(window->terminal().text().contains(QStringLiteral("component <velmora> registered\n")),
+                  shown)
+            << window->terminal().text().toStdString();
+        registry.unregister_component(agent.get());
+    }
 }
 
 TEST_F(HostWindowTest, OpensThePortFromTheBarAndShowsWhatTheBoxSends) {
@@ -205,7 +215,8 @@ TEST_F(HostWindowTest, OpensThePortFromTheBarAndShowsWhatTheBoxSends) {
 }
 
 // A raw log is what the port received, byte for byte: the host's own lines (a component registered,
-// the log started, the port opened) are in the text form only.
+// the log started, the port opened) are in the text form only, the registrations also when the pane
+// leaves them out.
 TEST_F(HostWindowTest, TheRawLogHoldsOnlyWhatThePortReceived) {
     struct Case {
         host_app::TerminalLog::Form form;
@@ -229,7 +240,6 @@ TEST_F(HostWindowTest, TheRawLogHoldsOnlyWhatThePortReceived) {
         std::thread plugin_thread(
             [this, &agent] { agent = std::make_unique<test::RecordingComponent>("velmora", &registry); });
         plugin_thread.join();
-        ASSERT_TRUE(terminal_shows(*window, QStringLiteral("component <velmora> registered\n")));
         ASSERT_TRUE(open_from_bar(*window));
         pty.write_master(received.toStdString());
         ASSERT_TRUE(terminal_shows(*window, QStringLiteral("boot> ")));
@@ -246,6 +256,7 @@ TEST_F(HostWindowTest, TheRawLogHoldsOnlyWhatThePortReceived) {
             continue;
         }
         EXPECT_TRUE(written.contains("component <velmora> registered\n")) << written.toStdString();
+        EXPECT_FALSE(window->terminal().text().contains(QStringLiteral("registered")));
         EXPECT_TRUE(written.contains("U-Boot 2010.06\n")) << written.toStdString();
     }
 }

@@ -396,6 +396,7 @@ struct LightDimCase {
     const char* name;
     std::int32_t flag;
     std::uint8_t payload;
+    const char* said;
 };
 
 class LightDimTest : public testing::TestWithParam<LightDimCase> {};
@@ -409,11 +410,17 @@ TEST_P(LightDimTest, SendsItsCommandOnTheCallersThread) {
     EXPECT_EQ(fx.connector.sends(),
               std::vector<Bytes>{command_frame(LinkCommand::light_dim, Bytes{GetParam().payload})});
     EXPECT_TRUE(fx.owner.posts().empty());
+    // Done, it says so: a panel that shows no change still tells the user the box took it.
+    EXPECT_EQ(fx.output.texts(), std::vector<std::string>{GetParam().said});
 }
 
+constexpr const char* k_lit = "\nThe box lit all its LEDs and lamps.\n";
+constexpr const char* k_dimmed = "\nThe box dimmed all its LEDs and lamps.\n";
+
 INSTANTIATE_TEST_SUITE_P(Flags, LightDimTest,
-                         testing::Values(LightDimCase{"light", 1, 0}, LightDimCase{"light_any_nonzero", 5, 0},
-                                         LightDimCase{"dim", 0, 1}),
+                         testing::Values(LightDimCase{"light", 1, 0, k_lit},
+                                         LightDimCase{"light_any_nonzero", 5, 0, k_lit},
+                                         LightDimCase{"dim", 0, 1, k_dimmed}),
                          [](const testing::TestParamInfo<LightDimCase>& info) { return info.param.name; });
 
 TEST(LightDimFailureTest, RefusalAndFailureAreReported) {

@@ -90,7 +90,7 @@ TEST_P(Pick, OnlyARunMakesAPick) {
     if (c.running) {
         ASSERT_EQ(model.press_get_led_map_button(), LedMapRequest::start_get_led_map);
     }
-    model.press_pick_button(c.item);
+    EXPECT_EQ(model.press_pick_button(c.item), c.pending);
     EXPECT_EQ(model.picked_item(), c.picked);
     EXPECT_EQ(model.pick_pending(), c.pending);
 }
@@ -190,6 +190,57 @@ TEST(LedMapModel, ButtonsWorkOnlyWithTheFirstFpType) {
     for (Case c : {Case{1, false}, Case{0, true}, Case{2, false}, Case{-1, false}}) {
         model.EnableControls(LedMapModel::enables_controls(c.fp_type_index));
         EXPECT_EQ(model.controls_enabled(), c.enabled) << c.fp_type_index;
+    }
+}
+
+// Disabled buttons say why, naming the type the front panel page has; enabled ones need no note.
+TEST(LedMapModel, DisabledButtonsSayWhy) {
+    struct Case {
+        int fp_type_index;
+        const char* note;
+    };
+    const std::vector<Case> cases{
+        {1, "The LED map buttons work only with FP Type \"1642\"; the Front Panel page has \"1635\"."},
+        {2, "The LED map buttons work only with FP Type \"1642\"; the Front Panel page has \"650D/650G\"."},
+        {-1,
+         "The LED map buttons work only with FP Type \"1642\"; the Front Panel page has no FP Type chosen."},
+        {0, ""},
+    };
+    LedMapModel model;
+    EXPECT_EQ(model.controls_note(), "");
+    for (const Case& c : cases) {
+        model.EnableControls(LedMapModel::enables_controls(c.fp_type_index),
+                             LedMapModel::disabled_reason(c.fp_type_index));
+        EXPECT_EQ(model.controls_note(), c.note) << c.fp_type_index;
+    }
+    // Without a reason, the rule alone.
+    model.EnableControls(false);
+    EXPECT_EQ(model.controls_note(), "The LED map buttons work only with FP Type \"1642\".");
+}
+
+// A pick outside a run does nothing, and its text says so; "Light All" and "Dim All" also say where
+// the panel is lit and dimmed.
+TEST(LedMapModel, APickOutsideARunHasATextThatSaysItDidNothing) {
+    struct Case {
+        std::uint8_t item;
+        const char* tip;
+        const char* text;
+    };
+    const std::vector<Case> cases{
+        {0, "Picks \"all segments on\" while Get LED Map runs",
+         "\nLight All did nothing: it picks \"all segments on\" for \"Start Get LED Map\", which is not "
+         "running. To light the panel, press \"Light All LED/Lamp\" on the Front Panel page.\n"},
+        {1, "Picks \"all segments off\" while Get LED Map runs",
+         "\nDim All did nothing: it picks \"all segments off\" for \"Start Get LED Map\", which is not "
+         "running. To dim the panel, press \"Dim All LED/Lamp\" on the Front Panel page.\n"},
+        {2, "Picks segment 0 while Get LED Map runs",
+         "\nSegment 0 did nothing: it is a pick for \"Start Get LED Map\", which is not running.\n"},
+        {9, "Picks segment 7 while Get LED Map runs",
+         "\nSegment 7 did nothing: it is a pick for \"Start Get LED Map\", which is not running.\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LedMapModel::pick_tip(c.item), c.tip);
+        EXPECT_EQ(LedMapModel::idle_pick_text(c.item), c.text);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QPushButton>
 #include <QSet>
 #include <QTemporaryDir>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pages/dialogs/led_map_view.h"
@@ -200,6 +202,49 @@ TEST_F(LedMapDlgTest, EnableControlsSwitchesExactlyTheThirteenButtons) {
     EXPECT_TRUE(model.controls_enabled());
 }
 
+// Disabled, each of the thirteen buttons and the page's status line say why; enabled, the status line
+// goes and each pick says what it picks.
+TEST_F(LedMapDlgTest, DisabledButtonsSayWhy) {
+    const QLabel& status = page.status_label();
+    EXPECT_TRUE(status.isHidden());
+    const std::string why = LedMapModel::disabled_reason(1);
+    page.EnableControls(false, why);
+    EXPECT_FALSE(status.isHidden());
+    EXPECT_EQ(status.text().toStdString(), why);
+    for (const int id : k_button_ids) {
+        EXPECT_EQ(page.control(id)->toolTip().toStdString(), why) << id;
+    }
+
+    page.EnableControls(true);
+    EXPECT_TRUE(status.isHidden());
+    for (std::size_t i = 0; i < LEDMapDlg::k_pick_ids.size(); ++i) {
+        EXPECT_EQ(page.control(LEDMapDlg::k_pick_ids[i])->toolTip().toStdString(),
+                  LedMapModel::pick_tip(LedMapModel::k_pick_buttons[i].item))
+            << LEDMapDlg::k_pick_ids[i];
+    }
+    for (const int id : {k_get_led_map_button, k_load_led_map_button, k_save_led_map_button}) {
+        EXPECT_TRUE(page.control(id)->toolTip().isEmpty()) << id;
+    }
+}
+
+// A pick pressed outside a run tells the output window that it did nothing; one in a run says nothing
+// there (the box's answer does).
+TEST_F(LedMapDlgTest, APickOutsideARunSaysItDidNothing) {
+    std::vector<std::string> said;
+    page.set_output_writer([&said](std::string_view text) { said.emplace_back(text); });
+    click(k_light_all_button);
+    click(k_segment_bottom_button);
+    EXPECT_EQ(said,
+              (std::vector<std::string>{LedMapModel::idle_pick_text(LedMapModel::k_pick_all_on),
+                                        LedMapModel::idle_pick_text(LedMapModel::k_pick_first_segment + 3)}));
+
+    said.clear();
+    click(k_get_led_map_button);
+    click(k_dim_all_button);
+    EXPECT_TRUE(said.empty());
+    EXPECT_TRUE(model.pick_pending());
+}
+
 TEST_F(LedMapDlgTest, TheViewShowsTheLoadedMapAsGridAndDigits) {
     const ConfigBlock block = font_block();
     EXPECT_TRUE(page.load(block).empty());
@@ -305,24 +350,35 @@ TEST(LedMapPageArea, EverythingFitsBesideTheButtons) {
     LedMapModel model;
     LEDMapDlg page{model};
     page.Create(form_ui.page_tab, &form);
-    const QSize needed = page.minimumSizeHint();
-    EXPECT_LE(needed.width(), client.width());
-    EXPECT_LE(needed.height(), client.height());
-
     page.setGeometry(client);
     page.show();
     form.show();
-    QCoreApplication::processEvents();
-    const LedMapView& map_view = page.map_view();
-    const QRect view_rect(map_view.mapTo(&page, QPoint(0, 0)), map_view.size());
-    EXPECT_EQ(map_view.size(), map_view.sizeHint()) << "squeezed";
-    EXPECT_TRUE(page.rect().contains(view_rect)) << "cut off";
-    for (const int id : k_button_ids) {
-        const QWidget* button = page.control(id);
-        const QRect button_rect(button->mapTo(&page, QPoint(0, 0)), button->size());
-        EXPECT_TRUE(page.rect().contains(button_rect)) << id << " cut off";
-        EXPECT_FALSE(button_rect.intersects(view_rect)) << id << " under the view";
-        EXPECT_LT(button_rect.right(), view_rect.left()) << id << " right of the view";
+    // With the buttons enabled, and disabled with the status line that says why under them.
+    for (const bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled ? "enabled" : "disabled");
+        page.EnableControls(enabled, LedMapModel::disabled_reason(-1));
+        const QSize needed = page.minimumSizeHint();
+        EXPECT_LE(needed.width(), client.width());
+        EXPECT_LE(needed.height(), client.height());
+        QCoreApplication::processEvents();
+        const LedMapView& map_view = page.map_view();
+        const QRect view_rect(map_view.mapTo(&page, QPoint(0, 0)), map_view.size());
+        EXPECT_EQ(map_view.size(), map_view.sizeHint()) << "squeezed";
+        EXPECT_TRUE(page.rect().contains(view_rect)) << "cut off";
+        for (const int id : k_button_ids) {
+            const QWidget* button = page.control(id);
+            const QRect button_rect(button->mapTo(&page, QPoint(0, 0)), button->size());
+            EXPECT_TRUE(page.rect().contains(button_rect)) << id << " cut off";
+            EXPECT_FALSE(button_rect.intersects(view_rect)) << id << " under the view";
+            EXPECT_LT(button_rect.right(), view_rect.left()) << id << " right of the view";
+        }
+        const QLabel& status = page.status_label();
+        EXPECT_EQ(status.isVisible(), !enabled);
+        if (!enabled) {
+            const QRect status_rect(status.mapTo(&page, QPoint(0, 0)), status.size());
+            EXPECT_TRUE(page.rect().contains(status_rect)) << "status cut off";
+            EXPECT_GE(status.height(), status.heightForWidth(status.width())) << "status squeezed";
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -307,7 +308,26 @@ TEST_F(ViewTest, LedMapButtonsWorkOnlyWithTheFirstFpType) {
                              led_map_id::k_get_led_map_button, led_map_id::k_save_led_map_button}) {
             EXPECT_EQ(view->led_map_page.is_control_enabled(id), c.enabled) << "FP type " << c.fp_type;
         }
+        // Off, the page says why, naming the type the front panel page has.
+        const QLabel& status = view->led_map_page.status_label();
+        EXPECT_EQ(status.isVisible(), !c.enabled) << "FP type " << c.fp_type;
+        if (!c.enabled) {
+            EXPECT_TRUE(status.text().contains(fp_type->itemText(c.fp_type))) << status.text().toStdString();
+            EXPECT_EQ(view->led_map_page.control(led_map_id::k_light_all_button)->toolTip(), status.text());
+        }
     }
+}
+
+// A pick pressed outside Get LED Map does nothing, and the host's output window says so.
+TEST_F(ViewTest, ALedMapPickOutsideARunSaysSoInTheOutputWindow) {
+    parse(sample());
+    tree()->setCurrentItem(tree()->topLevelItem(3));
+    output.delivered.clear();
+    view->led_map_page.control_as<QAbstractButton>(led_map_id::k_light_all_button)->click();
+    EXPECT_EQ(
+        output.delivered,
+        (std::vector<Delivered>{{k_output_text, LedMapModel::idle_pick_text(LedMapModel::k_pick_all_on)}}));
+    EXPECT_FALSE(view->pages.led_map.pick_pending());
 }
 
 }  // namespace

@@ -38,13 +38,17 @@ HostCommandLine::HostCommandLine()
                           "chosen beside the terminal's \"Log...\" (text lines with a timestamp each, or the "
                           "raw bytes)."),
            QStringLiteral("FILE")),
+      verbose_(QStringLiteral("verbose"),
+               QStringLiteral("Also show the host's own start-up lines (each component that registers) in "
+                              "the terminal; without it they go to the \"Text + time\" log only.")),
       help_({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit.")),
       version_({QStringLiteral("v"), QStringLiteral("version")},
                QStringLiteral("Show the version and exit.")) {
     parser_.setApplicationDescription(QStringLiteral(
         "Serial terminal for the set-top box, with a tab for each plug-in found in its plug-in "
         "folders: <program dir>/plugins and <program dir>/../lib/velmora/plugins."));
-    parser_.addOptions({port_, baud_, plugin_dir_, open_, connect_, client_, log_, help_, version_});
+    parser_.addOptions(
+        {port_, baud_, plugin_dir_, open_, connect_, client_, log_, verbose_, help_, version_});
 }
 
 bool HostCommandLine::parse(const QStringList& arguments) {
@@ -71,6 +75,7 @@ bool HostCommandLine::parse(const QStringList& arguments) {
     options_.connect = parser_.isSet(connect_);
     options_.client_file = parser_.value(client_);
     options_.log_file = parser_.value(log_);
+    options_.verbose = parser_.isSet(verbose_);
     if (parser_.isSet(port_)) {
         if (const std::string why = port_name_error(options_.port.toStdString()); !why.empty()) {
             error_ = QStringLiteral("--port: %1").arg(QString::fromStdString(why));

@@ -12,6 +12,8 @@
 //                     (passed on as an absolute path, as IMAGE is)
 //   --log FILE        log what the terminal receives to FILE from the start, appended, in the form
 //                     last chosen in the window
+//   --verbose         also show the host's own start-up lines (each component that registers) in the
+//                     terminal pane; without it they go to the "Text + time" log only
 //
 // Callers may rely on: parse() never exits the program and needs no QApplication, so `--help`
 // works without a display, and every bad option is refused there, before any window: a port name or
@@ -34,6 +36,7 @@ struct HostOptions {
     bool connect = false;
     QString client_file;
     QString log_file;
+    bool verbose = false;
 };
 
 class HostCommandLine {
@@ -58,6 +61,7 @@ private:
     QCommandLineOption connect_;
     QCommandLineOption client_;
     QCommandLineOption log_;
+    QCommandLineOption verbose_;
     QCommandLineOption help_;
     QCommandLineOption version_;
     HostOptions options_;

@@ -60,6 +60,8 @@ int main(int argc, char** argv) {
     // still looks them up gets the null component.
     HostRegistry registry;
     OutputComponent output(&registry);
+    // The registry's start-up lines go to the text log; the pane shows them only when asked.
+    output.set_notices_shown(options.verbose);
     ComConnector connector(&registry);
     StartOptionsComponent start_options_component(&registry, std::move(start_options));
     int result = 0;

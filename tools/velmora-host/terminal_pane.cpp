@@ -121,12 +121,17 @@ void TerminalPane::attach(OutputComponent& output) {
             backlog->push_notice(text);
         },
         Qt::DirectConnection);
+    // The host's start-up lines that the pane leaves out: the text log still has them.
+    log_notice_connection_ = connect(
+        &output, &OutputComponent::log_notice_arrived, &output,
+        [log](const QString& text) { log->push_notice(text); }, Qt::DirectConnection);
 }
 
 void TerminalPane::detach() {
     disconnect(text_connection_);
     disconnect(switch_connection_);
     disconnect(notice_connection_);
+    disconnect(log_notice_connection_);
 }
 
 TerminalPane::LineEnd TerminalPane::line_end() const {

@@ -18,6 +18,9 @@
 // cut shown as dropped), so the pane is never more than a fraction of a second behind what arrived and
 // is idle soon after a flood ends.
 //
+// The host's own lines that "output" keeps out of the pane (OutputComponent::set_notices_shown) go
+// to the log alone.
+//
 // Callers may rely on: append_bytes, append_notice and mark_link_switch keep their order; bytes show
 // within a frame, notices at once (drain_frame or flush show everything); attach() takes "output" on the
 // delivering thread straight into the backlog, so no Qt event queue grows with the traffic; the
@@ -120,6 +123,7 @@ private:
     QMetaObject::Connection text_connection_;
     QMetaObject::Connection switch_connection_;
     QMetaObject::Connection notice_connection_;
+    QMetaObject::Connection log_notice_connection_;
     bool following_ = true;
     bool scrolling_ = false;  // the pane itself moves the scroll bar
 };
