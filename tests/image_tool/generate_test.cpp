@@ -138,10 +138,10 @@ TEST_F(GenerateTest, ARefusedPowerWaveTextIsBadUsage) {
         tokens += std::to_string(i) + ",";
     }
     const std::vector<std::pair<std::string, std::string>> cases{
-        {"-5", "The 'Power Wave Data 0' value is not valid!"},
-        {"99999999999", "The 'Power Wave Data 0' value is not valid!"},
-        {"100,200,abc,300", "The 'Power Wave Data 2' value is not valid!"},
-        {"1,,70000", "The 'Power Wave Data 1' value is not valid!"},
+        {"-5", "The 'Power Wave Data 1' value is not valid!"},
+        {"99999999999", "The 'Power Wave Data 1' value is not valid!"},
+        {"100,200,abc,300", "The 'Power Wave Data 3' value is not valid!"},
+        {"1,,70000", "The 'Power Wave Data 2' value is not valid!"},
         {tokens, "There is more than 63 group data, please check!"},
     };
     for (const auto& [text, message] : cases) {

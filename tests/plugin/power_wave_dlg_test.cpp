@@ -180,9 +180,9 @@ TEST_F(PowerWaveDlgTest, AValueThatDoesNotFitIsRefusedSelectedAndStoresNothing) 
                                        });
     ASSERT_EQ(seen.size(), 3u);
     const std::vector<std::pair<std::string, std::pair<QString, int>>> expected{
-        {"The 'Power Wave Data 2' value is not valid!", {"abc", 8}},
-        {"The 'Power Wave Data 1' value is not valid!", {"-5", 2}},
-        {"The 'Power Wave Data 0' value is not valid!", {QStringLiteral("\u00e9"), 0}},
+        {"The 'Power Wave Data 3' value is not valid!", {"abc", 8}},
+        {"The 'Power Wave Data 2' value is not valid!", {"-5", 2}},
+        {"The 'Power Wave Data 1' value is not valid!", {QStringLiteral("\u00e9"), 0}},
     };
     for (std::size_t i = 0; i < seen.size(); ++i) {
         SCOPED_TRACE(expected[i].first);
