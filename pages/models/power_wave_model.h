@@ -4,10 +4,10 @@
 // Callers may rely on this: OK writes all 63 words (offsets 336..461) or, when the text holds more
 // than 63 values or a value that does not fit a word, nothing at all; no other byte of the block is
 // ever written. A value is read leniently (blanks, a sign, trailing text after the digits) and must
-// lie from 0 to 65535: "abc", "-5" or "70000" as the third value is refused with "The 'Power Wave Data
-// 3' value is not valid!": values are named counted from 1, in messages and in velmora-image's diff. The
-// plot's points are a function of the text alone, and a point that is a number is the word OK writes for that
-// place.
+// lie from 0 to 65535: "abc", "-5" or "70000" as the third value is refused with
+// "The 'Power Wave Data 3' value is not valid!" (values are named counted from 1, in messages and in
+// velmora-image's diff). The plot's points are a function of the text alone, and a point that is a
+// number is the word OK writes for that place.
 #pragma once
 
 #include <cstdint>

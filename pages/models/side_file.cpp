@@ -25,6 +25,11 @@ PageMessage refused(std::string text) {
     return {MessageKind::refused, std::move(text), std::string(k_caption_error)};
 }
 
+PageMessage wrong_size(std::string_view how) {
+    return refused("The file is too " + std::string(how) + ": a side file holds " +
+                   std::to_string(k_config_block_size) + " bytes!");
+}
+
 std::string dotted(SideFileKind kind) {
     return "." + std::string(side_file_info(kind).extension);
 }
@@ -79,13 +84,13 @@ std::variant<ConfigBlock, PageMessage> read_side_file(std::string_view path, Sid
     // file, whatever its first bytes hold.
     ConfigBlock record;
     if (file.size < record.bytes.size()) {
-        return refused("The file is too short: a side file holds 1564 bytes!");
+        return wrong_size("short");
     }
     if (file.size > record.bytes.size()) {
-        return refused("The file is too long: a side file holds 1564 bytes!");
+        return wrong_size("long");
     }
     if (!platform::read_at(file.fd.get(), record.bytes, 0)) {
-        return refused("The file is too short: a side file holds 1564 bytes!");  // it shrank meanwhile
+        return wrong_size("short");  // it shrank since it was opened, or a read failed
     }
     return record;
 }
