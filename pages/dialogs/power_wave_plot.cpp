@@ -19,6 +19,11 @@ constexpr int k_minimum_height = 60;
 constexpr qreal k_margin = 6;
 constexpr qreal k_dot_radius = 1.8;
 constexpr qreal k_gap_mark = 5;  // height of the mark a gap leaves on the base line
+// Between the scale's label and the top of the curve: more than a dot's radius and a line's width, so
+// a value at the top of the scale never touches the label.
+constexpr qreal k_label_gap = 4;
+constexpr qreal k_line_width = 1.5;
+static_assert(k_label_gap > k_dot_radius + k_line_width / 2);
 
 // The error colour of the system's palette is not portable; this red reads on light and dark themes.
 const QColor k_refused_colour{0xd0, 0x30, 0x30};
@@ -59,7 +64,12 @@ void PowerWavePlot::paintEvent(QPaintEvent*) {
     }
     painter.setRenderHint(QPainter::Antialiasing);
 
-    const QRectF area = QRectF(rect()).adjusted(k_margin, k_margin, -k_margin, -k_margin);
+    // The scale's label has a band of its own along the top and the curve lies below it: drawn in the
+    // curve's area, the label sat on every wave that starts at its largest value.
+    const QRectF inner = QRectF(rect()).adjusted(k_margin, k_margin, -k_margin, -k_margin);
+    const qreal label_height = fontMetrics().height();
+    const QRectF label(inner.left(), inner.top(), inner.width(), label_height);
+    const QRectF area = inner.adjusted(0, label_height + k_label_gap, 0, 0);
     std::uint16_t highest = 1;  // a flat wave of zeros lies on the base line
     for (const PowerWavePoint& point : points_) {
         if (point) {
@@ -78,7 +88,7 @@ void PowerWavePlot::paintEvent(QPaintEvent*) {
 
     // The largest value names the scale, so a spike reads as the number it is.
     painter.setPen(palette().color(QPalette::PlaceholderText));
-    painter.drawText(area, Qt::AlignTop | Qt::AlignLeft, QString::number(highest));
+    painter.drawText(label, Qt::AlignTop | Qt::AlignLeft, QString::number(highest));
 
     // Where OK stops taking values, when the text holds more.
     if (count > k_power_wave_values) {
@@ -100,7 +110,7 @@ void PowerWavePlot::paintEvent(QPaintEvent*) {
         }
         const QPointF here(x_of(k), y_of(*point));
         if (k + 1 < count && points_[k + 1]) {
-            painter.setPen(QPen(colour_of(k + 1), 1.5));
+            painter.setPen(QPen(colour_of(k + 1), k_line_width));
             painter.drawLine(here, QPointF(x_of(k + 1), y_of(*points_[k + 1])));
         }
         painter.setPen(Qt::NoPen);

@@ -3,8 +3,9 @@
 //
 // Callers may rely on this: the plot shows exactly the points it was last given (power_wave_points
 // of the text); a gap marks a value that is not a number, and values past the 63rd, which OK
-// refuses, are drawn in the colour of an error. It takes no focus and no input; assistive tools know
-// it by its accessible name and description.
+// refuses, are drawn in the colour of an error. The largest value, which names the scale, is written
+// in a band above the curve, so it never covers a point or a line. It takes no focus and no input;
+// assistive tools know it by its accessible name and description.
 #pragma once
 
 #include <QSize>

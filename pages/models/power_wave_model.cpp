@@ -103,7 +103,8 @@ std::optional<std::size_t> refused_power_wave_value(std::string_view text) {
 }
 
 std::string power_wave_field(std::size_t place) {
-    return std::string(k_power_wave_field) + " " + std::to_string(place);
+    // People count values from 1: the first value is 'Power Wave Data 1'.
+    return std::string(k_power_wave_field) + " " + std::to_string(place + 1);
 }
 
 std::optional<PageMessage> check_power_wave(std::string_view text) {

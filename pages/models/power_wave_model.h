@@ -4,9 +4,10 @@
 // Callers may rely on this: OK writes all 63 words (offsets 336..461) or, when the text holds more
 // than 63 values or a value that does not fit a word, nothing at all; no other byte of the block is
 // ever written. A value is read leniently (blanks, a sign, trailing text after the digits) and must
-// lie from 0 to 65535: "abc", "-5" or "70000" is refused with "The 'Power Wave Data 2' value is not
-// valid!", places counted from 0 as velmora-image's diff counts them. The plot's points are a
-// function of the text alone, and a point that is a number is the word OK writes for that place.
+// lie from 0 to 65535: "abc", "-5" or "70000" as the third value is refused with
+// "The 'Power Wave Data 3' value is not valid!" (values are named counted from 1, in messages and in
+// velmora-image's diff). The plot's points are a function of the text alone, and a point that is a
+// number is the word OK writes for that place.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +21,7 @@
 
 namespace velmora {
 
-// How a power-wave value names itself in messages: "Power Wave Data" and its place, from 0.
+// How a power-wave value names itself in messages: "Power Wave Data" and its number, from 1.
 inline constexpr std::string_view k_power_wave_field = "Power Wave Data";
 inline constexpr std::uint32_t k_power_wave_max = 0xFFFF;
 
@@ -33,6 +34,7 @@ std::vector<std::string_view> power_wave_tokens(std::string_view text);
 
 // The place (from 0) of the first value that OK refuses because it does not fit a word, if any.
 std::optional<std::size_t> refused_power_wave_value(std::string_view text);
+// The name of the value at `place` (from 0): place 0 is "Power Wave Data 1".
 std::string power_wave_field(std::size_t place);
 // What OK says of a text before it stores anything: more than 63 values, or a value that does not
 // fit; nothing when OK takes it. The command lines check their --power-wave with it.

@@ -88,6 +88,12 @@ TEST_F(DiffTest, PrintsOneLinePerChangedField) {
     const std::string led_line =
         fmt::format("LED map byte {}: {} → {}\n", k_changed_led_byte, hex(old_led_byte_),
                     hex(static_cast<std::uint8_t>(~old_led_byte_)));
+    // The sample's wave alternates 500 and 1000; its third value, place 2, becomes 7.
+    std::string wave;
+    for (std::size_t i = 0; i < k_power_wave_values; ++i) {
+        wave += (i == 0 ? "" : ",") + std::string(i == 2 ? "7" : i % 2 == 0 ? "500" : "1000");
+    }
+    const std::string wave_image = generated("wave.bin", "--power-wave " + wave);
     struct Case {
         const char* what;
         std::string a;
@@ -100,6 +106,8 @@ TEST_F(DiffTest, PrintsOneLinePerChangedField) {
         {"a front panel side file applied", sample_, fp_image, 1, "FP Type: 1642 → 1635\n"},
         {"a key code and nothing else", sample_, ir1_image, 1, ir1_line()},
         {"an LED map byte", sample_, led_image, 1, led_line},
+        {"a power-wave value, named as the dialog names it", sample_, wave_image, 1,
+         "Power Wave Data 3: 500 → 7\n"},
         {"an image against the side file applied to it", ir1_file_, ir1_image, 0, ""},
         {"an image against a side file: only what the file holds", sample_, ir1_file_, 1, ir1_line()},
         {"the extension in capitals", sample_, upper_case_ir1, 1, ir1_line()},
@@ -128,6 +136,8 @@ TEST_F(DiffTest, RefusesWhatItCannotReadAndNamesTheSide) {
     const std::string short_fp = write("short.fp", std::vector<std::uint8_t>(1563));
     const std::string short_hw = write("short.hw", std::vector<std::uint8_t>(1563));
     const std::string too_short = "The file is too short: a side file holds 1564 bytes!";
+    const std::string long_led = write("long.led", std::vector<std::uint8_t>(1565));
+    const std::string too_long = "The file is too long: a side file holds 1564 bytes!";
     struct Case {
         const char* what;
         std::string a;
@@ -175,6 +185,7 @@ TEST_F(DiffTest, RefusesWhatItCannotReadAndNamesTheSide) {
          {"Failed to open the flash file!", "the image /dev/null is a character device, not a regular file"}},
         {"a short side file as A", short_fp, fp_file_, 1, "a", refused('A', short_fp), {too_short}},
         {"a short side file as B", sample_, short_hw, 1, "b", refused('B', short_hw), {too_short}},
+        {"a long side file as B", sample_, long_led, 1, "b", refused('B', long_led), {too_long}},
         {"a key file its page refuses",
          write("many.ir1", record_of(too_many)),
          sample_,

@@ -91,6 +91,13 @@ TEST_F(GenerateTest, RefusedInputsLeaveNoOutput) {
         {"--hw " + write("short.hw", std::vector<std::uint8_t>(1563, 0)),
          "The file is too short: a side file holds 1564 bytes!\n"},
         {"--led " + (dir_ / "missing.led").string(), "Can't open binary file!\n"},
+        // The pages' own rules: a file named for another page's side file, or of no side file's size.
+        {"--led " + write("a.fp", record_of(sample_block())),
+         "The file is a .fp file of the 'Front Panel' page, not a .led file!\n"},
+        {"--ir2 " + write("a.ir1", record_of(ConfigBlock{})),
+         "The file is a .ir1 file of the 'Key Map' page, not a .ir2 file!\n"},
+        {"--fp " + write("image.fp", std::vector<std::uint8_t>(5000, 0)),
+         "The file is too long: a side file holds 1564 bytes!\n"},
     };
     for (const Case& c : cases) {
         const ToolRun r = run("generate " + sample_ + " -o " + out() + " " + c.args);
@@ -138,10 +145,10 @@ TEST_F(GenerateTest, ARefusedPowerWaveTextIsBadUsage) {
         tokens += std::to_string(i) + ",";
     }
     const std::vector<std::pair<std::string, std::string>> cases{
-        {"-5", "The 'Power Wave Data 0' value is not valid!"},
-        {"99999999999", "The 'Power Wave Data 0' value is not valid!"},
-        {"100,200,abc,300", "The 'Power Wave Data 2' value is not valid!"},
-        {"1,,70000", "The 'Power Wave Data 1' value is not valid!"},
+        {"-5", "The 'Power Wave Data 1' value is not valid!"},
+        {"99999999999", "The 'Power Wave Data 1' value is not valid!"},
+        {"100,200,abc,300", "The 'Power Wave Data 3' value is not valid!"},
+        {"1,,70000", "The 'Power Wave Data 2' value is not valid!"},
         {tokens, "There is more than 63 group data, please check!"},
     };
     for (const auto& [text, message] : cases) {

@@ -77,6 +77,73 @@ TEST_F(VelmoraImageTest, DumpGivesTheBlockAndTheKeyNames) {
     EXPECT_NE(text.out.find("ir1 names (60): 1_POWER 1_MUTE"), std::string::npos) << text.out;
 }
 
+// Counts read as people write them: one entry, one record CRC.
+TEST_F(VelmoraImageTest, InfoAndVerifySayOneInTheSingular) {
+    // Each directory holds one entry: A the main record, B the key script.
+    const auto image_with_crc = [](std::uint32_t crc) {
+        return test::ImageBuilder(0x10200)
+            .pattern(0x140, 464, 3)
+            .directory(0x40, {{TAG_MAIN, 0x100, 464, crc}})
+            .directory(0x10000, {{TAG_KEY_SCRIPT, 0x100, 16}})
+            .build();
+    };
+    const std::uint32_t crc = test::crc_of(image_with_crc(0), 0x140, 464);
+    const std::string sound = write("one.bin", image_with_crc(crc));
+    const std::string broken = write("broken.bin", image_with_crc(crc ^ 1));
+
+    const ToolRun info = run("info " + sound);
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("Directory A at 0x40 (64): 1 entry of 48 bytes\n"), std::string::npos)
+        << info.out;
+    EXPECT_NE(info.out.find("Directory B at 0x10000 (65536): 1 entry of 48 bytes\n"), std::string::npos)
+        << info.out;
+    EXPECT_NE(run("info " + sample_).out.find("Directory A at 0x200 (512): 5 entries of 48 bytes\n"),
+              std::string::npos);
+
+    const ToolRun verify = run("verify " + sound);
+    EXPECT_EQ(verify.status, 0) << verify.out;
+    EXPECT_EQ(verify.out, "the 1 record CRC of directory A matches\n");
+    const ToolRun mismatch = run("verify " + broken);
+    EXPECT_EQ(mismatch.status, 1);
+    EXPECT_NE(mismatch.out.find("\n1 of 1 record CRC of directory A does not match\n"), std::string::npos)
+        << mismatch.out;
+}
+
+// The LED map of a configured box holds the box's font: dump counts the entries the map holds, as the
+// upload writes them, and shows the upload's own count word apart (0 in an image: only the upload
+// writes it).
+TEST_F(VelmoraImageTest, DumpCountsTheFontEntriesTheLedMapHolds) {
+    ConfigBlock partly{};
+    partly.bytes[k_led_map.offset] = 0x2E;  // the font's first entry, '.' and its dot
+    partly.bytes[k_led_map.offset + 1] = 0x01;
+    partly.bytes[k_led_map.offset + 2] = 0x31;  // '1' where the font has '0': not its entry
+    partly.bytes[k_led_map.offset + 3] = 0x60;
+    const std::string led =
+        write("partly.led", std::vector<std::uint8_t>(partly.bytes.begin(), partly.bytes.end()));
+    const std::string changed = (dir_ / "changed.bin").string();
+    ASSERT_EQ(run("generate " + sample_ + " -o " + changed + " --led " + led).status, 0);
+
+    struct Case {
+        std::string image;
+        int entries;
+    };
+    for (const Case& c : {Case{sample_, 57}, Case{changed, 1}}) {
+        SCOPED_TRACE(c.image);
+        const ToolRun text = run("dump " + c.image);
+        ASSERT_EQ(text.status, 0) << text.err;
+        EXPECT_NE(text.out.find("\nLED font entries: " + std::to_string(c.entries) +
+                                " of 57 in the LED map\nLED font count (offset 288, written by the block "
+                                "upload): 0\n"),
+                  std::string::npos)
+            << text.out;
+        const ToolRun json = run("dump --json " + c.image);
+        ASSERT_EQ(json.status, 0) << json.err;
+        const auto fields = nlohmann::json::parse(json.out);
+        EXPECT_EQ(fields["fields"]["led_font_entries"], c.entries) << json.out.substr(0, 400);
+        EXPECT_EQ(fields["fields"]["led_font_count"], 0);
+    }
+}
+
 TEST_F(VelmoraImageTest, DumpReportsAScriptThatCannotBeUsed) {
     struct Case {
         const char* what;

@@ -150,27 +150,30 @@ TEST(PowerWavePoints, AreTheWordsOkWritesWithGapsForWhatIsNoNumber) {
     }
 }
 
-// A value without digits or outside 0..65535 is refused by name, place counted from 0, and nothing is
-// stored: "abc" used to be stored as 0, -5 as 65531 and 70000 as 4464 without a word.
+// A value without digits or outside 0..65535 is refused by name, and nothing is stored: "abc" used to
+// be stored as 0, -5 as 65531 and 70000 as 4464 without a word. The name counts values from 1, as
+// people do: the third value, at place 2, is 'Power Wave Data 3'.
 TEST(PowerWaveModel, AValueThatDoesNotFitAWordStoresNothing) {
     struct Case {
         std::string text;
         std::size_t place;
+        const char* message;
     };
     const std::vector<Case> cases{
-        {"100,200,abc,300", 2}, {"-5", 0},
-        {"-1,65536", 0},        {"1,65536", 1},
-        {"1,70000", 1},         {"99999999999", 0},
-        {"1, ,2", 1},  // a blank between commas has no digits
-        {"1,2,-", 2},           {numbers(1, 62) + ",x", 62},
+        {"100,200,abc,300", 2, "The 'Power Wave Data 3' value is not valid!"},
+        {"-5", 0, "The 'Power Wave Data 1' value is not valid!"},
+        {"-1,65536", 0, "The 'Power Wave Data 1' value is not valid!"},
+        {"1,65536", 1, "The 'Power Wave Data 2' value is not valid!"},
+        {"1,70000", 1, "The 'Power Wave Data 2' value is not valid!"},
+        {"99999999999", 0, "The 'Power Wave Data 1' value is not valid!"},
+        {"1, ,2", 1, "The 'Power Wave Data 2' value is not valid!"},  // a blank between commas has no digits
+        {"1,2,-", 2, "The 'Power Wave Data 3' value is not valid!"},
+        {numbers(1, 62) + ",x", 62, "The 'Power Wave Data 63' value is not valid!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("'" + c.text + "'");
         const OkRun run = ok_on_patterned_block(c.text);
-        EXPECT_EQ(
-            run.message,
-            (PageMessage{MessageKind::check_failed,
-                         "The 'Power Wave Data " + std::to_string(c.place) + "' value is not valid!", ""}));
+        EXPECT_EQ(run.message, (PageMessage{MessageKind::check_failed, c.message, ""}));
         EXPECT_EQ(run.block, run.before);
         EXPECT_EQ(refused_power_wave_value(c.text), c.place);
         EXPECT_EQ(check_power_wave(c.text), run.message);

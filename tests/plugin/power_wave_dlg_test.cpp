@@ -8,7 +8,10 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
+#include <QRect>
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -180,9 +183,9 @@ TEST_F(PowerWaveDlgTest, AValueThatDoesNotFitIsRefusedSelectedAndStoresNothing) 
                                        });
     ASSERT_EQ(seen.size(), 3u);
     const std::vector<std::pair<std::string, std::pair<QString, int>>> expected{
-        {"The 'Power Wave Data 2' value is not valid!", {"abc", 8}},
-        {"The 'Power Wave Data 1' value is not valid!", {"-5", 2}},
-        {"The 'Power Wave Data 0' value is not valid!", {QStringLiteral("\u00e9"), 0}},
+        {"The 'Power Wave Data 3' value is not valid!", {"abc", 8}},
+        {"The 'Power Wave Data 2' value is not valid!", {"-5", 2}},
+        {"The 'Power Wave Data 1' value is not valid!", {QStringLiteral("\u00e9"), 0}},
     };
     for (std::size_t i = 0; i < seen.size(); ++i) {
         SCOPED_TRACE(expected[i].first);
@@ -242,6 +245,58 @@ TEST_F(PowerWaveDlgTest, ThePlotUnderTheTextFollowsItAsTheUserTypes) {
     EXPECT_EQ(dialog.plot().points(), power_wave_points("1,2,3"));
     EXPECT_TRUE(outside_power_wave_untouched(target));
     EXPECT_EQ(words_of(target), words_of(filled_block()));
+}
+
+// Where the plot drew in one colour: the smallest rectangle holding every pixel of it.
+QRect drawn_in(const QImage& image, bool (*is_colour)(QColor)) {
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (is_colour(image.pixelColor(x, y))) {
+                box |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return box;
+}
+
+// The label in pure red and the curve in pure blue on white, each told by its strongest channel (the
+// edges of both are blended with the white).
+bool is_label(QColor c) {
+    return c.red() - std::max(c.green(), c.blue()) > 60;
+}
+bool is_curve(QColor c) {
+    return c.blue() - std::max(c.red(), c.green()) > 60;
+}
+
+// The scale's label ("1000") lies above the curve whatever the wave: it used to be written over a
+// wave that starts at its largest value.
+TEST(PowerWavePlotTest, TheScaleLabelNeverCoversTheCurve) {
+    std::string rising;
+    for (int k = 0; k < 63; ++k) {
+        rising += (k == 0 ? "" : ",") + std::to_string(1000 - 16 * k);
+    }
+    PowerWavePlot plot;
+    QPalette palette = plot.palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Mid, Qt::white);
+    palette.setColor(QPalette::PlaceholderText, QColor(255, 0, 0));
+    palette.setColor(QPalette::Highlight, QColor(0, 0, 255));
+    plot.setPalette(palette);
+    for (const QSize size : {plot.sizeHint(), plot.minimumSizeHint()}) {
+        plot.resize(size);
+        for (const std::string& text : {std::string("1000,1000,1000,1000,1000"), std::string("1000,0,0,0"),
+                                        std::string("1000,1000"), rising}) {
+            SCOPED_TRACE(text + " at " + std::to_string(size.width()) + "x" + std::to_string(size.height()));
+            plot.set_points(power_wave_points(text));
+            const QImage image = plot.grab().toImage();
+            const QRect label = drawn_in(image, is_label);
+            const QRect curve = drawn_in(image, is_curve);
+            ASSERT_FALSE(label.isEmpty()) << "no label drawn";
+            ASSERT_FALSE(curve.isEmpty()) << "no curve drawn";
+            EXPECT_LT(label.bottom(), curve.top());
+        }
+    }
 }
 
 TEST_F(PowerWaveDlgTest, ThePlotIsNamedForAssistiveToolsAndTakesNoFocus) {

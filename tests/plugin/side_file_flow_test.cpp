@@ -1,12 +1,14 @@
 // The side-file buttons of every page, one table over the six kinds: the file dialogs and their
-// options, a save and a load through real files, a cancelled dialog, a file that cannot be opened
-// and a save whose check fails.
+// options, a save and a load through real files, a cancelled dialog, a file that cannot be opened,
+// files of the other kinds and of other sizes, and a save whose check fails.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QWidget>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -270,6 +272,42 @@ TEST_P(SideFileFlowTest, AFileThatCannotBeOpenedChangesNothing) {
                                                          {"Can't open binary file!", "error"}}));
     EXPECT_EQ(page_shown(), page_shown(*untouched_page()));
     EXPECT_TRUE(std::filesystem::is_empty(folder()));
+}
+
+// The load button given each of the six kinds' files, then files of no side file's size: only its own
+// kind is taken. Each refusal names whose file it is or why its size is wrong, and the page keeps what
+// it showed and what the user typed.
+TEST_P(SideFileFlowTest, AFileOfAnotherKindOrSizeIsRefusedAndChangesNothing) {
+    const FlowCase& c = GetParam();
+    load_busy_and_type();
+    const ConfigBlock plain = c.plain();
+    const auto write = [&](const std::string& name, std::size_t size) {
+        std::vector<char> bytes(size, 0);
+        std::copy_n(plain.bytes.begin(), std::min(size, plain.bytes.size()), bytes.begin());
+        std::ofstream(path(name), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(size));
+        return path(name);
+    };
+    std::vector<ShownMessage> expected;
+    for (const SideFileInfo& file : k_side_files) {
+        if (file.kind == c.kind) {
+            continue;
+        }
+        files.answers.push_back(write("other." + std::string(file.extension), k_config_block_size));
+        expected.push_back({"The file is a ." + std::string(file.extension) + " file of the '" +
+                                std::string(file.page) + "' page, not a ." + extension() + " file!",
+                            "error"});
+    }
+    files.answers.push_back(write(file_name("image"), 5000));
+    expected.push_back({"The file is too long: a side file holds 1564 bytes!", "error"});
+    files.answers.push_back(write(file_name("cut"), k_config_block_size - 1));
+    expected.push_back({"The file is too short: a side file holds 1564 bytes!", "error"});
+
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        click(c.load_button);
+    }
+    EXPECT_EQ(messages.shown, expected);
+    EXPECT_EQ(page_shown(), page_shown(*untouched_page()));
+    EXPECT_EQ(record_shown(), record_shown(*untouched_page()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SideFileFlowTest, ::testing::ValuesIn(flows()),

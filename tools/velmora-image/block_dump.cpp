@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "link/led_font.h"
 #include "tools/velmora-image/report_text.h"
 
 namespace velmora::image_tool {
@@ -30,6 +31,21 @@ std::vector<std::uint16_t> power_wave(const ConfigBlock& block) {
     }
     return values;
 }
+
+// The entries of the box's font that the LED map holds where the block upload writes them. The
+// count word at offset 288 says nothing of the map: only the upload writes it, just before it sends
+// the block, so an image's block holds 0 there whatever its map holds.
+std::size_t led_font_entries(const ConfigBlock& block) {
+    std::size_t held = 0;
+    for (std::size_t i = 0; i < led_font.size(); ++i) {
+        const std::size_t at = k_led_map.offset + i * sizeof(LedFontEntry);
+        if (block.bytes[at] == led_font[i].character && block.bytes[at + 1] == led_font[i].segments) {
+            ++held;
+        }
+    }
+    return held;
+}
+static_assert(k_led_font_bytes <= k_led_map.length, "the font lies inside the LED map");
 
 // The three name lists in one JSON object, each name given by `item`.
 template <typename Item>
@@ -61,6 +77,7 @@ nlohmann::json block_fields_json(const ConfigBlock& block) {
     nlohmann::json fields{
         {"fp_settings", to_hex(block.range(k_fp_settings))},
         {"led_map", to_hex(block.range(k_led_map))},
+        {"led_font_entries", led_font_entries(block)},
         {"led_font_count", block.u16(k_led_font_count_offset)},
         {"hw_options", to_hex(block.range(k_hw_options))},
         {"power_wave", power_wave(block)},
@@ -95,7 +112,10 @@ nlohmann::json key_names_hex_json(const KeyNames& names) {
 void print_block_fields(std::ostream& out, const ConfigBlock& block) {
     out << "Front panel settings: " << to_hex(block.range(k_fp_settings)) << "\n";
     out << "LED map: " << to_hex(block.range(k_led_map)) << "\n";
-    out << "LED font entries: " << block.u16(k_led_font_count_offset) << "\n";
+    out << "LED font entries: " << led_font_entries(block) << " of " << led_font.size()
+        << " in the LED map\n";
+    out << "LED font count (offset 288, written by the block upload): " << block.u16(k_led_font_count_offset)
+        << "\n";
     out << "Hardware options: " << to_hex(block.range(k_hw_options)) << "\n";
     out << "Power wave:";
     for (std::uint16_t value : power_wave(block)) {

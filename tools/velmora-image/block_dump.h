@@ -1,5 +1,6 @@
 // The configuration block in a form a person or a script can read: hex of the whole block and its
-// frame decoded (key tables with counts and user codes, power wave values, the page ranges in hex).
+// frame decoded (key tables with counts and user codes, power wave values, the page ranges in hex, how
+// many entries of the box's LED font the LED map holds, and the font count word the upload writes).
 #pragma once
 
 #include <ostream>

@@ -77,11 +77,14 @@ int run_verify(const std::string& image_path, std::ostream& out, std::ostream& e
                                tag_name(e.entry.tag), e.entry.crc, e.computed_crc.value_or(0));
         }
     }
+    const std::string records = counted(checked, "record CRC", "record CRCs");
     if (mismatches != 0) {
-        out << fmt::format("{} of {} record CRCs of directory A do not match\n", mismatches, checked);
+        out << fmt::format("{} of {} of directory A {}\n", mismatches, records,
+                           mismatches == 1 ? "does not match" : "do not match");
         return finish_report(out, err, k_exit_refused);
     }
-    out << fmt::format("all {} record CRCs of directory A match\n", checked);
+    out << (checked == 1 ? fmt::format("the {} of directory A matches\n", records)
+                         : fmt::format("all {} of directory A match\n", records));
     return finish_report(out, err, k_exit_ok);
 }
 

@@ -13,7 +13,6 @@ namespace velmora::image_tool {
 namespace {
 
 constexpr std::string_view k_power_wave_label = "Power Wave Data:";
-constexpr std::string_view k_power_wave_field = "Power Wave Data";
 
 using Differences = std::vector<Difference>;
 using Rows = std::vector<std::vector<std::string>>;
@@ -54,8 +53,7 @@ void compare_power_waves(Differences& out, const HwPageModel& a, const HwPageMod
         return i < values.size() ? std::optional<std::string>(values[i]) : std::nullopt;
     };
     for (std::size_t i = 0; i < std::max(values_a.size(), values_b.size()); ++i) {
-        add_if_differs(out, fmt::format("{} {}", k_power_wave_field, i), value_at(values_a, i),
-                       value_at(values_b, i));
+        add_if_differs(out, power_wave_field(i), value_at(values_a, i), value_at(values_b, i));
     }
 }
 

@@ -1,7 +1,6 @@
 #include "tools/velmora-image/config_source.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 #include <variant>
@@ -43,32 +42,12 @@ ConfigParts part_of(SideFileKind kind) {
     return static_cast<ConfigParts>(part);
 }
 
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
 void say_neither(std::ostream& err, const std::string& path, std::string_view why) {
     err << "velmora-image: " << escape_for_terminal(path) << " is neither a flash image nor a side file ("
         << k_side_file_extensions << ")" << why << "\n";
 }
 
 }  // namespace
-
-std::optional<SideFileKind> side_file_kind_of(std::string_view path) {
-    const std::size_t dot = path.find_last_of("./");
-    if (dot == std::string_view::npos || path[dot] != '.') {
-        return std::nullopt;
-    }
-    const std::string_view extension = path.substr(dot + 1);
-    for (const SideFileInfo& info : k_side_files) {
-        if (equal_ignoring_case(extension, info.extension)) {
-            return info.kind;
-        }
-    }
-    return std::nullopt;
-}
 
 bool ConfigSource::load(const std::string& path, std::ostream& err) {
     if (const auto kind = side_file_kind_of(path)) {
@@ -107,7 +86,7 @@ bool ConfigSource::load_image(const std::string& path, std::ostream& err) {
 }
 
 bool ConfigSource::load_side_record(const std::string& path, SideFileKind kind, std::ostream& err) {
-    auto read = read_side_file(path);
+    auto read = read_side_file(path, kind);
     if (const auto* message = std::get_if<PageMessage>(&read)) {
         err << message->text << "\n";
         return false;

@@ -44,9 +44,6 @@ constexpr bool has_part(ConfigParts parts, ConfigPart part) {
     return (parts & static_cast<ConfigParts>(part)) != 0;
 }
 
-// The side-file kind the name's extension says, if any.
-std::optional<SideFileKind> side_file_kind_of(std::string_view path);
-
 class ConfigSource {
 public:
     bool load(const std::string& path, std::ostream& err);

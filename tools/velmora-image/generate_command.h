@@ -52,8 +52,8 @@ struct BuiltBlock {
 BuiltBlock build_config_block(const BlockInputs& inputs, std::ostream& err);
 
 // The check of a --power-wave option's text, for the command lines' parsers: empty when the dialog's
-// OK takes the text, else the message the dialog would show ("The 'Power Wave Data 2' value is not
-// valid!"), so the option is refused as bad usage before anything is read.
+// OK takes the text, else the message the dialog would show ("The 'Power Wave Data 3' value is not
+// valid!" for the third value), so the option is refused as bad usage before anything is read.
 std::string power_wave_option_error(const std::string& text);
 
 // The command line with "--power-wave=" spelt "--power-wave" "": the empty text is one the dialog

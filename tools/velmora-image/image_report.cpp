@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "config/crc32.h"
+#include "tools/velmora-image/report_text.h"
 
 namespace velmora::image_tool {
 
@@ -76,8 +77,9 @@ nlohmann::json directory_json(const DirectoryReport& directory) {
 }
 
 void print_directory(std::ostream& out, char name, const DirectoryReport& directory) {
-    out << fmt::format("Directory {} at 0x{:x} ({}): {} entries of {} bytes\n", name, directory.marker_offset,
-                       directory.marker_offset, directory.entry_count, directory.entry_size);
+    out << fmt::format("Directory {} at 0x{:x} ({}): {} of {} bytes\n", name, directory.marker_offset,
+                       directory.marker_offset, counted(directory.entry_count, "entry", "entries"),
+                       directory.entry_size);
     out << "   #  tag   name            offset      length  stored crc  computed    match\n";
     for (const EntryReport& e : directory.entries) {
         const std::string computed = e.computed_crc ? hex32(*e.computed_crc) : "outside";

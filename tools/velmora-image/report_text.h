@@ -10,9 +10,11 @@
 //   bytes that are not UTF-8 become "\x1b"-style escapes (one per byte), C1 controls "\u0085"-style
 //   escapes (the terminal pane of velmora-host shows the same forms); other text is unchanged.
 // - `json_report` never throws for any string in the document and always gives JSON that parses.
+// - `counted` puts a number before a noun in the number it needs: "1 entry", "5 entries".
 // None of them keeps state; all may be called from any thread.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -29,5 +31,7 @@ nlohmann::json json_text(std::string_view bytes);
 
 // The report as velmora-image prints it: indented by two, ending with a line end.
 std::string json_report(const nlohmann::json& report);
+
+std::string counted(std::size_t count, std::string_view one, std::string_view many);
 
 }  // namespace velmora::image_tool
