@@ -66,7 +66,7 @@ void PageDialog::show_messages(const PageMessages& messages) {
             continue;
         }
         first_failed = first_failed != nullptr ? first_failed : &message;
-        // The described text first, word for word; the field the user cannot see is named after it.
+        // The check's own text first, word for word; the field the user cannot see is named after it.
         if (const FieldPlace place = field_place(message.field); place.hidden_by != nullptr) {
             message.text += " (shown when " + std::string(place.shown_when) + ")";
         }

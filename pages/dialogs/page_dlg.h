@@ -9,7 +9,7 @@
 //   before_store and after_store around it, which is exactly what load and store do;
 // - every message is shown in a message box owned by the page (an empty caption is the application's);
 // - a store or a side-file save leaves the controls showing each value it took as stored;
-// - a failed check's message names, after the described text, the choice that hides its field when
+// - a failed check's message names, after the check's own text, the choice that hides its field when
 //   one does ("The 'TV/AV' value is not valid! (shown when 'Scart Enable' is checked)"); then the
 //   focus goes to the field with its text selected, or to that choice, while the page is shown.
 //   Nothing is shown or hidden for it: the page stays as the user set it.

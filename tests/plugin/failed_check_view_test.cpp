@@ -1,7 +1,7 @@
 // The main view leads the user to what is wrong and shows what is stored: a failed check of Generate,
 // "Send Config to Panel" or a side file's save shows the field's page (the page tree follows) and puts
 // the focus on the field with its text selected; a field that another choice hides stays hidden, the
-// message names that choice after the described text, and the choice takes the focus. A value that is
+// message names that choice after the check's own text, and the choice takes the focus. A value that is
 // taken shows as it is stored.
 #include <gtest/gtest.h>
 
