@@ -1,5 +1,6 @@
 // The main view's offline road: Parse reads the flash image and shows the pages, Generate collects
 // the pages and writes the new image.
+#include <QTreeWidget>
 #include <optional>
 
 #include "config/flash_image.h"
@@ -98,9 +99,39 @@ void CVelmoraDlg::LoadPages() {
 }
 
 bool CVelmoraDlg::StorePages() {
+    first_failed_page_ = nullptr;
+    first_failed_field_.clear();
+    // A code typed into a cell whose editor is still open is what the user sees there: it is taken as
+    // Enter takes it, or, refused, stops everything before a page writes, rather than the cell's old
+    // code being stored under a success.
+    if (const std::optional<PageMessage> refused = key_map_page.commit_open_editors()) {
+        reveal_page(key_map_page);
+        key_map_page.show_messages({*refused});
+        return false;
+    }
     // A store that stops at a check keeps none of the others from storing, so every page's check
     // message is shown.
-    return pages.StorePages(config, this).empty();
+    const bool passed = pages.StorePages(config, this).empty();
+    if (first_failed_page_ != nullptr) {
+        // The later pages' boxes took the focus; it goes back to the first field that failed.
+        first_failed_page_->focus_field(first_failed_field_);
+        first_failed_page_ = nullptr;
+    }
+    return passed;
+}
+
+void CVelmoraDlg::reveal_page(PageDialog& page) {
+    const char* name = &page == &hw_page        ? k_hw_info
+                       : &page == &key_map_page ? k_key_map
+                       : &page == &led_map_page ? k_led_map
+                                                : k_front_panel;
+    // The tree's item follows, so the tree and the page agree; ShowPage also when it was current.
+    const QList<QTreeWidgetItem*> items =
+        ui_.page_tree->findItems(QString::fromLatin1(name), Qt::MatchFixedString);
+    if (!items.isEmpty()) {
+        ui_.page_tree->setCurrentItem(items.front());
+    }
+    ShowPage(name);
 }
 
 }  // namespace velmora

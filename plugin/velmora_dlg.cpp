@@ -416,7 +416,14 @@ void CVelmoraDlg::before_store(PageModel& page) {
 }
 
 void CVelmoraDlg::after_store(PageModel& page, const std::optional<PageMessage>& failed) {
-    dialog_for(page).after_store(failed);
+    PageDialog& dialog = dialog_for(page);
+    // The user is led to the first field that failed: its page shows behind its message.
+    if (failed && first_failed_page_ == nullptr) {
+        first_failed_page_ = &dialog;
+        first_failed_field_ = failed->field;
+        reveal_page(dialog);
+    }
+    dialog.after_store(failed);
 }
 
 }  // namespace velmora

@@ -84,7 +84,10 @@ public:
 
     // The page fields into `config` and back, in PageSet's order (front panel, hardware, key map, LED
     // map); each page's dialog shows the page's messages. StorePages returns whether every page's
-    // check passed: Generate and "Send Config to Panel" go no further when one failed.
+    // check passed: Generate and "Send Config to Panel" go no further when one failed. Before any
+    // page stores, every editor left open in a key list is committed as Enter commits it; a code
+    // refused there stops StorePages before `config` changes. A failure shows its page (the tree
+    // follows) before its message, and leaves the focus on the first failed field.
     void LoadPages();
     bool StorePages();
 
@@ -120,6 +123,8 @@ private:
     void after_store(PageModel& page, const std::optional<PageMessage>& failed) override;
     // The dialog over one of the set's models.
     PageDialog& dialog_for(PageModel& page);
+    // Shows the page, with its item current in the page tree.
+    void reveal_page(PageDialog& page);
 
     void SetupPages();
     void OnTreeSelChanged();
@@ -142,6 +147,9 @@ private:
     QLabel* link_state_label_ = nullptr;
     std::unique_ptr<ViewLinkOwner> link_owner_;
     std::unique_ptr<velmora::link_agent> agent_;
+    // During StorePages: the first page whose check failed, and that check's field.
+    PageDialog* first_failed_page_ = nullptr;
+    std::string first_failed_field_;
 };
 
 }  // namespace velmora

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QIcon>
+#include <QLineEdit>
 #include <QPushButton>
 #include <array>
 #include <initializer_list>
@@ -33,6 +34,20 @@ constexpr std::array<ComboField, 9> k_combo_fields{{
     {&Ui::FrontPanelPage::scan_0_level_combo, &FpPageModel::scan_0_level},
     {&Ui::FrontPanelPage::lock_lamp_level_combo, &FpPageModel::lock_lamp_level},
     {&Ui::FrontPanelPage::power_lamp_level_combo, &FpPageModel::power_lamp_level},
+}};
+
+// The typed fields by the label that a failed check names them by.
+struct EditField {
+    std::string_view label;
+    QLineEdit* Ui::FrontPanelPage::*edit;
+};
+constexpr std::array<EditField, 6> k_edit_fields{{
+    {k_clock_pos_field, &Ui::FrontPanelPage::clock_pos_edit},
+    {k_data_pos_field, &Ui::FrontPanelPage::data_pos_edit},
+    {k_scan_0_pos_field, &Ui::FrontPanelPage::scan_0_pos_edit},
+    {k_lock_lamp_pos_field, &Ui::FrontPanelPage::lock_lamp_pos_edit},
+    {k_power_lamp_pos_field, &Ui::FrontPanelPage::power_lamp_pos_edit},
+    {k_colon_pos_field, &Ui::FrontPanelPage::colon_pos_edit},
 }};
 
 }  // namespace
@@ -133,6 +148,21 @@ void FPDlg::push_controls() {
     update_data(false);
     push_scan_controls();
     push_lamp_test();
+}
+
+PageDialog::FieldPlace FPDlg::field_place(std::string_view field) {
+    for (const EditField& known : k_edit_fields) {
+        if (known.label != field) {
+            continue;
+        }
+        FieldPlace place{ui_.*known.edit, nullptr, {}};
+        if (field == k_scan_0_pos_field && !model_.scan_controls_shown()) {
+            place.hidden_by = ui_.fp_type_combo;
+            place.shown_when = "'FP Type' is '1642'";
+        }
+        return place;
+    }
+    return {};
 }
 
 void FPDlg::push_scan_controls() {

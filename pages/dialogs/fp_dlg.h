@@ -17,10 +17,11 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include "config/config_block.h"
-#include "pages/models/fp_page_model.h"
 #include "pages/dialogs/page_dlg.h"
+#include "pages/models/fp_page_model.h"
 #include "pages/models/page_message.h"
 #include "res/dialog_templates.h"
 
@@ -60,6 +61,9 @@ private:
 
     void pull_controls() override;
     void push_controls() override;
+    void push_taken_values() override { push_controls(); }
+    // Scan_0 Pos is hidden by an "FP Type:" other than "1642".
+    FieldPlace field_place(std::string_view field) override;
     void push_scan_controls();
     void push_lamp_test();
     void post_request(FpRequest request);

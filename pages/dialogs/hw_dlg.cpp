@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QtDebug>
 #include <array>
 #include <initializer_list>
@@ -54,6 +55,17 @@ struct CheckField {
 constexpr std::array<CheckField, 2> k_check_fields{{
     {&HwInfoPage::spdif_check, &HwPageModel::spdif},
     {&HwInfoPage::lnb_load_check, &HwPageModel::lnb_load},
+}};
+
+// The typed fields by the label that a failed check names them by; all three follow "Scart Enable".
+struct EditField {
+    std::string_view label;
+    QLineEdit* HwInfoPage::*edit;
+};
+constexpr std::array<EditField, 3> k_edit_fields{{
+    {k_tv_av_field, &HwInfoPage::tv_av_edit},
+    {k_tv_mode_field, &HwInfoPage::tv_mode_edit},
+    {k_tv_ratio_field, &HwInfoPage::tv_ratio_edit},
 }};
 
 }  // namespace
@@ -167,6 +179,18 @@ void HWDlg::push_controls() {
     update_data(false);
     push_scart_controls();
     push_test_power_wave();
+}
+
+PageDialog::FieldPlace HWDlg::field_place(std::string_view field) {
+    for (const EditField& known : k_edit_fields) {
+        if (known.label == field) {
+            if (model_.scart_controls_shown()) {
+                return {ui_.*known.edit, nullptr, {}};
+            }
+            return {ui_.*known.edit, ui_.scart_enable_check, "'Scart Enable' is checked"};
+        }
+    }
+    return {};
 }
 
 void HWDlg::push_scart_controls() {

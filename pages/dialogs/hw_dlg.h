@@ -17,12 +17,13 @@
 
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "config/config_block.h"
-#include "pages/models/hw_page_model.h"
 #include "pages/dialogs/page_dlg.h"
-#include "pages/models/page_message.h"
 #include "pages/dialogs/power_wave_dlg.h"
+#include "pages/models/hw_page_model.h"
+#include "pages/models/page_message.h"
 #include "res/dialog_templates.h"
 
 class QWidget;
@@ -59,6 +60,9 @@ private:
 
     void pull_controls() override;
     void push_controls() override;
+    void push_taken_values() override { push_controls(); }
+    // The TV values are hidden while "Scart Enable" is clear.
+    FieldPlace field_place(std::string_view field) override;
     void push_scart_controls();
     void push_test_power_wave();
     void push_default_languages();

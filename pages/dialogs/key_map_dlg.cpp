@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <string>
 
 #include "framework/window_message.h"
@@ -49,6 +50,18 @@ bool KeyMapDlg::Create(QWidget* parent, Dialog* request_window) {
 void KeyMapDlg::reset_get_key() {
     model_.stop_get_key();
     push_get_key_caption();
+}
+
+std::optional<PageMessage> KeyMapDlg::commit_open_editors() {
+    for (const KeyList which : {model_.active_list(), KeyList::fp, KeyList::ir}) {
+        if (which == KeyList::none) {
+            continue;
+        }
+        if (auto refused = list(which).CommitEditor()) {
+            return refused;
+        }
+    }
+    return std::nullopt;
 }
 
 void KeyMapDlg::OnGetKey() {
@@ -124,6 +137,32 @@ void KeyMapDlg::push_controls() {
     fp_list_->show_model();
     ir_list_->show_model();
     push_get_key_caption();
+}
+
+void KeyMapDlg::push_taken_values() {
+    // A store takes the user codes' texts and leaves them as stored; the cells hold codes as stored
+    // from the moment their editors closed.
+    ui_.ir1_user_code_edit->setText(QString::fromStdString(model_.user_code_text(Remote::ir1)));
+    ui_.ir2_user_code_edit->setText(QString::fromStdString(model_.user_code_text(Remote::ir2)));
+}
+
+PageDialog::FieldPlace KeyMapDlg::field_place(std::string_view field) {
+    if (field == KeyMapModel::k_ir1_user_code_label) {
+        return {ui_.ir1_user_code_edit, nullptr, {}};
+    }
+    if (field == KeyMapModel::k_ir2_user_code_label) {
+        return {ui_.ir2_user_code_edit, nullptr, {}};
+    }
+    for (const KeyList which : {KeyList::fp, KeyList::ir}) {
+        for (const KeyColumn& column : model_.key_list(which)->columns()) {
+            if (column.editable && column.name == field) {
+                EditListCtrl& cells = list(which);
+                const bool editing = cells.editor() != nullptr && cells.editor_cell().row >= 0;
+                return {editing ? static_cast<QWidget*>(cells.editor()) : cells.table(), nullptr, {}};
+            }
+        }
+    }
+    return {};
 }
 
 void KeyMapDlg::push_get_key_caption() {

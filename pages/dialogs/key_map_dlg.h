@@ -12,14 +12,17 @@
 // - SetCapturedKey may be called from any thread (the get-key worker), as may the model's
 //   `get_key_running`, `capture_target` and number_base(); everything else runs on the UI thread;
 // - a key file's save commits the open editor of its list first; the base switch commits every open
-//   editor; store does not commit an open editor.
+//   editor; store does not commit an open editor: its caller does, with commit_open_editors;
+// - a store leaves the user code edits showing the codes as stored ("0xFACE" shows "face").
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "pages/dialogs/edit_list_ctrl.h"
-#include "pages/models/key_map_model.h"
 #include "pages/dialogs/page_dlg.h"
+#include "pages/models/key_map_model.h"
 #include "res/dialog_templates.h"
 
 class QWidget;
@@ -42,6 +45,11 @@ public:
     // The view's Clear: capturing is idle again and the button says so.
     void reset_get_key();
 
+    // Every open editor of both lists goes into its cell as Enter takes it, the active list's first.
+    // A text its cell refuses stays in its open editor, selected, and its message is returned, not
+    // shown (show_messages shows it and gives the editor the focus); the editors after it stay open.
+    std::optional<PageMessage> commit_open_editors();
+
     KeyMapModel& model() { return model_; }
     const KeyMapModel& model() const { return model_; }
     EditListCtrl& list(KeyList which) { return which == KeyList::fp ? *fp_list_ : *ir_list_; }
@@ -57,6 +65,9 @@ private:
 
     void pull_controls() override;
     void push_controls() override;
+    void push_taken_values() override;
+    // A code column ("IR1_Key") is its list, or the list's open editor; a user code its edit box.
+    FieldPlace field_place(std::string_view field) override;
     void push_get_key_caption();
 
     Ui::KeyMapPage ui_;

@@ -65,7 +65,9 @@ std::optional<PageMessage> EditableKeyList::commit_editor() {
                 unchanged ? std::nullopt : check_cell(static_cast<std::size_t>(cell.column), editor_text_)) {
             return refused;
         }
-        set_cell(static_cast<std::size_t>(cell.row), static_cast<std::size_t>(cell.column), editor_text_);
+        const auto column = static_cast<std::size_t>(cell.column);
+        set_cell(static_cast<std::size_t>(cell.row), column,
+                 unchanged || !cell_format_ ? editor_text_ : cell_format_(column, editor_text_));
     }
     editor_.store(k_no_cell);
     return std::nullopt;

@@ -9,6 +9,8 @@
 // - A text that the list's cell check refuses is never written: the commit returns the check's
 //   message and the editor stays open on its cell with the text, for the user to mend or drop. The
 //   text the cell already holds is always taken back.
+// - A text that is taken goes into its cell as the list's cell format shows its value ("0x1f" read
+//   as 0 shows "0"), so a cell never shows other than what a store reads from it.
 // - Writes never reach past the rows or columns the list has.
 // - editor_cell() may be read from any thread (the get-key worker asks where a key would go); all
 //   else belongs to the UI thread.
@@ -49,6 +51,8 @@ public:
     using Row = std::vector<std::string>;
     // Whether `text` may go into a cell of `column`: nothing when it may, else the message to show.
     using CellCheck = std::function<std::optional<PageMessage>(std::size_t column, std::string_view text)>;
+    // The text a cell of `column` shows for a typed text its check took: the value as it is stored.
+    using CellFormat = std::function<std::string(std::size_t column, std::string_view text)>;
 
     explicit EditableKeyList(std::span<const KeyColumn> columns) : columns_(columns) {}
 
@@ -58,6 +62,8 @@ public:
     // Every commit asks it first; without one, every text is taken.
     void set_cell_check(CellCheck check) { cell_check_ = std::move(check); }
     std::optional<PageMessage> check_cell(std::size_t column, std::string_view text) const;
+    // Every taken text goes through it; without one, a text goes in as typed.
+    void set_cell_format(CellFormat format) { cell_format_ = std::move(format); }
 
     const std::vector<Row>& rows() const { return rows_; }
     // Empties the list and closes the editor, whose cell is gone.
@@ -87,6 +93,7 @@ private:
 
     std::span<const KeyColumn> columns_;
     CellCheck cell_check_;
+    CellFormat cell_format_;
     std::vector<Row> rows_;
     // Row and column in one word, so that another thread never reads the row of one cell with the
     // column of another.

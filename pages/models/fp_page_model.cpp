@@ -113,13 +113,16 @@ std::string pos_text(std::uint8_t byte) {
     return std::to_string((byte & k_pos_mask) >> k_pos_shift);
 }
 
-// Checks a pos text and stores it in bits 2-7 of its byte; the message names the driver's field.
-std::optional<PageMessage> store_pos(std::uint8_t& byte, const std::string& text, std::string_view field) {
+// Checks a pos text and stores it in bits 2-7 of its byte; the message names the driver's field. A
+// taken text then reads as stored, so the page never shows another number than the block holds.
+std::optional<PageMessage> store_pos(std::uint8_t& byte, std::string& text, std::string_view name,
+                                     std::string_view field) {
     const auto value = read_checked_number(text);
     if (!value) {
-        return invalid_value_message(field);
+        return invalid_value_message(name, field);
     }
     put_bits(byte, k_pos_mask, k_pos_shift, *value);
+    text = std::to_string(*value);
     return std::nullopt;
 }
 
@@ -166,7 +169,7 @@ std::optional<PageMessage> FpPageModel::store(ConfigBlock& block) {
     // The scan fields are stored even while their controls are hidden.
     put_bits(b[k_mode_offset], k_scan_type_mask, 0, scan_type.selected());
     put_bits(b[k_scan_0_offset], k_level_mask, 0, scan_0_level.selected());
-    if (auto failed = store_pos(b[k_scan_0_offset], scan_0_pos, "scan_0 pos")) {
+    if (auto failed = store_pos(b[k_scan_0_offset], scan_0_pos, "scan_0 pos", k_scan_0_pos_field)) {
         return failed;
     }
 
@@ -178,27 +181,29 @@ std::optional<PageMessage> FpPageModel::store(ConfigBlock& block) {
     b[k_bit_order_offset] = bit_order_code(fp_type_.selected(), bit_order.selected());
 
     put_bits(b[k_fclock_offset], k_level_mask, 0, clock_level.selected());
-    if (auto failed = store_pos(b[k_fclock_offset], clock_pos, "fclock pos")) {
+    if (auto failed = store_pos(b[k_fclock_offset], clock_pos, "fclock pos", k_clock_pos_field)) {
         return failed;
     }
     put_bits(b[k_fdata_offset], k_level_mask, 0, data_level.selected());
-    if (auto failed = store_pos(b[k_fdata_offset], data_pos, "fdata pos")) {
+    if (auto failed = store_pos(b[k_fdata_offset], data_pos, "fdata pos", k_data_pos_field)) {
         return failed;
     }
-    if (auto failed = store_pos(b[k_lbd_0_offset], lock_lamp_pos, "lbd_0 pos")) {
+    if (auto failed = store_pos(b[k_lbd_0_offset], lock_lamp_pos, "lbd_0 pos", k_lock_lamp_pos_field)) {
         return failed;
     }
-    if (auto failed = store_pos(b[k_lbd_1_offset], power_lamp_pos, "lbd_1 pos")) {
+    if (auto failed = store_pos(b[k_lbd_1_offset], power_lamp_pos, "lbd_1 pos", k_power_lamp_pos_field)) {
         return failed;
     }
 
     // The colon position is read the lenient way (trailing text after the digits is ignored), but
-    // only a position that fits bits 2-7 is stored: 99 is refused, never stored as 99 modulo 64.
+    // only a position that fits bits 2-7 is stored: 99 is refused, never stored as 99 modulo 64. Once
+    // taken, "7x" reads "7", as stored.
     const auto colon = read_field_number(colon_pos, k_checked_number_max);
     if (!colon) {
-        return invalid_value_message("Colon Pos");
+        return invalid_value_message("Colon Pos", k_colon_pos_field);
     }
     put_bits(b[k_colon_pos_offset], k_pos_mask, k_pos_shift, static_cast<int>(*colon));
+    colon_pos = std::to_string(*colon);
     return std::nullopt;
 }
 
@@ -233,16 +238,16 @@ PageView FpPageModel::view() const {
             combo("Com Num:", com_num),
             combo("Status:", bit_order),
             combo("Clock Level:", clock_level),
-            edit("Clock Pos:", clock_pos),
+            edit(k_clock_pos_field, clock_pos),
             combo("Data Level:", data_level),
-            edit("Data Pos:", data_pos),
+            edit(k_data_pos_field, data_pos),
             combo("Scan_0 Level:", scan_0_level),
-            edit("Scan_0 Pos:", scan_0_pos),
+            edit(k_scan_0_pos_field, scan_0_pos),
             combo("Lock Lamp Level:", lock_lamp_level),
-            edit("Lock Lamp Pos:", lock_lamp_pos),
+            edit(k_lock_lamp_pos_field, lock_lamp_pos),
             combo("Power Lamp Level:", power_lamp_level),
-            edit("Power Lamp Pos:", power_lamp_pos),
-            edit("Colon Pos:", colon_pos),
+            edit(k_power_lamp_pos_field, power_lamp_pos),
+            edit(k_colon_pos_field, colon_pos),
         },
         {},
     };

@@ -3,9 +3,10 @@
 // lamp-position test.
 //
 // Callers may rely on this: a store writes only the bits of bytes 0..22 that belong to the page and
-// stops at the first position that fails its check, keeping what it wrote before; `load` never
-// touches the lamp-test members except to decide whether the lamp keys are enabled. The lamp-test
-// operations tell the dialog what to post instead of posting it themselves.
+// stops at the first position that fails its check, keeping what it wrote before; each position it
+// takes then reads as stored (a checked "+7", or a colon position "7x" read leniently, reads "7");
+// `load` never touches the lamp-test members except to decide whether the lamp keys are enabled. The
+// lamp-test operations tell the dialog what to post instead of posting it themselves.
 #pragma once
 
 #include <array>
@@ -42,6 +43,15 @@ enum class FpRequest : int {
     light_all = message_number(WindowMessage::light_all),
     dim_all = message_number(WindowMessage::dim_all),
 };
+
+// The labels of the page's typed fields, as the page shows them; a failed check names its field by
+// its label (PageMessage::field).
+inline constexpr std::string_view k_clock_pos_field = "Clock Pos:";
+inline constexpr std::string_view k_data_pos_field = "Data Pos:";
+inline constexpr std::string_view k_scan_0_pos_field = "Scan_0 Pos:";
+inline constexpr std::string_view k_lock_lamp_pos_field = "Lock Lamp Pos:";
+inline constexpr std::string_view k_power_lamp_pos_field = "Power Lamp Pos:";
+inline constexpr std::string_view k_colon_pos_field = "Colon Pos:";
 
 inline constexpr std::string_view k_start_lamp_test_caption = "Start Test Lamp Pos";
 inline constexpr std::string_view k_stop_lamp_test_caption = "Stop Test Lamp Pos";

@@ -36,13 +36,15 @@ constexpr std::uint32_t k_not_fitted = 1;
 constexpr std::uint8_t k_language_offered = 1;
 constexpr int k_sog_on = 0;  // item index of "ON"
 
-std::optional<PageMessage> store_tv_value(std::uint8_t& byte, const std::string& text,
+// A taken text then reads as stored, so the page never shows another number than the block holds.
+std::optional<PageMessage> store_tv_value(std::uint8_t& byte, std::string& text, std::string_view name,
                                           std::string_view field) {
     const auto value = read_checked_number(text);
     if (!value) {
-        return invalid_value_message(field);
+        return invalid_value_message(name, field);
     }
     byte = *value;
+    text = std::to_string(*value);
     return std::nullopt;
 }
 
@@ -103,13 +105,13 @@ std::optional<PageMessage> HwPageModel::store(ConfigBlock& block) {
     block.set_u32(k_scart_enable_offset, scart_enable_ ? 1 : 0);
 
     // Checked and stored even while the Scart controls are hidden.
-    if (auto failed = store_tv_value(b[k_tv_av_offset], tv_av, "TV/AV")) {
+    if (auto failed = store_tv_value(b[k_tv_av_offset], tv_av, "TV/AV", k_tv_av_field)) {
         return failed;
     }
-    if (auto failed = store_tv_value(b[k_tv_mode_offset], tv_mode, "TV_MODE")) {
+    if (auto failed = store_tv_value(b[k_tv_mode_offset], tv_mode, "TV_MODE", k_tv_mode_field)) {
         return failed;
     }
-    if (auto failed = store_tv_value(b[k_tv_ratio_offset], tv_ratio, "TV Ratio")) {
+    if (auto failed = store_tv_value(b[k_tv_ratio_offset], tv_ratio, "TV Ratio", k_tv_ratio_field)) {
         return failed;
     }
 
@@ -172,9 +174,9 @@ PageView HwPageModel::view() const {
         check("With SPDIF", spdif),
         check("With LNB_Load", lnb_load),
         check("Scart Enable", scart_enable_),
-        edit("TV/AV:", tv_av),
-        edit("TV_MODE:", tv_mode),
-        edit("TV Ratio(16:9)", tv_ratio),
+        edit(k_tv_av_field, tv_av),
+        edit(k_tv_mode_field, tv_mode),
+        edit(k_tv_ratio_field, tv_ratio),
         combo("SOG:", sog),
         combo("Power Off Disp:", power_off_disp_),
         combo("Standby Mode:", standby_mode),

@@ -3,7 +3,8 @@
 // side file, and the power-wave text it hands to the power wave dialog.
 //
 // Callers may rely on this: a store writes only the hardware options, never the power-wave words,
-// and stops at the first TV value that fails its check, keeping what it wrote before. The list of
+// and stops at the first TV value that fails its check, keeping what it wrote before; each TV value
+// it takes then reads as stored (" +7" reads "7"). The list of
 // default languages always holds names of checked languages, each at most once.
 #pragma once
 
@@ -26,6 +27,12 @@ inline constexpr std::array<std::string_view, 2> k_sog_items{"ON", "OFF"};
 inline constexpr std::array<std::string_view, 3> k_power_off_disp_items{"Time", "Off", "None"};
 inline constexpr std::array<std::string_view, 2> k_standby_mode_items{"自动待机", "定时关机"};
 inline constexpr std::array<std::string_view, 2> k_loop_through_items{"OFF", "ON"};
+
+// The labels of the page's typed fields, as the page shows them; a failed check names its field by
+// its label (PageMessage::field).
+inline constexpr std::string_view k_tv_av_field = "TV/AV:";
+inline constexpr std::string_view k_tv_mode_field = "TV_MODE:";
+inline constexpr std::string_view k_tv_ratio_field = "TV Ratio(16:9)";
 
 // "Power Off Disp:" item with which the page offers "Test Power Wave".
 inline constexpr int k_power_off_disp_none = 2;

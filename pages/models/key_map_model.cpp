@@ -22,18 +22,19 @@ struct KeyFile {
     std::optional<Remote> remote;
     std::size_t user_code_offset;      // only with a remote
     std::string_view user_code_field;  // only with a remote: how its messages name the user code
+    std::string_view user_code_label;  // only with a remote: the label of its edit box
     std::string_view out_of_range;
 };
 
 // In the order the store writes them.
 constexpr std::array<KeyFile, 3> k_key_files{{
-    {SideFileKind::fpkey, k_fp_key_table, KeyList::fp, KeyMapModel::k_fp_code_column, std::nullopt, 0, "",
+    {SideFileKind::fpkey, k_fp_key_table, KeyList::fp, KeyMapModel::k_fp_code_column, std::nullopt, 0, "", "",
      "The fp num out of range, please select the right file!"},
     {SideFileKind::ir1, k_ir1_table, KeyList::ir, KeyMapModel::k_ir1_code_column, Remote::ir1,
-     k_ir1_user_code_offset, KeyMapModel::k_ir1_user_code_field,
+     k_ir1_user_code_offset, KeyMapModel::k_ir1_user_code_field, KeyMapModel::k_ir1_user_code_label,
      "The ir1 num out of range, please select the right file!"},
     {SideFileKind::ir2, k_ir2_table, KeyList::ir, KeyMapModel::k_ir2_code_column, Remote::ir2,
-     k_ir2_user_code_offset, KeyMapModel::k_ir2_user_code_field,
+     k_ir2_user_code_offset, KeyMapModel::k_ir2_user_code_field, KeyMapModel::k_ir2_user_code_label,
      "The ir2 num out of range, please select the right file!"},
 }};
 
@@ -104,6 +105,11 @@ KeyMapModel::KeyMapModel() {
         mutable_list(list)->set_cell_check([this, list](std::size_t column, std::string_view text) {
             return check_code(list, column, text);
         });
+        // A code the check took shows as stored: "0x1f" in decimal reads as 0 and shows "0".
+        mutable_list(list)->set_cell_format([this](std::size_t, std::string_view text) {
+            const NumberBase base = number_base();
+            return format_key_code(read_key_code(text, base).value_or(0), base);
+        });
     }
 }
 
@@ -113,8 +119,10 @@ std::optional<PageMessage> KeyMapModel::check_code(KeyList list, std::size_t col
     if (read_key_code(text, number_base())) {
         return std::nullopt;
     }
-    // A code cell is named by its column, as the list heads it ("IR2_Key").
-    return invalid_value_message(key_list(list)->columns()[column].name);
+    // A code cell is named by its column, as the list heads it ("IR2_Key"), in the text and as the
+    // field.
+    const std::string_view name = key_list(list)->columns()[column].name;
+    return invalid_value_message(name, name);
 }
 
 EditableKeyList* KeyMapModel::mutable_list(KeyList which) {
@@ -233,16 +241,19 @@ std::optional<PageMessage> KeyMapModel::write_table(ConfigBlock& block, SideFile
     return std::nullopt;
 }
 
-std::optional<PageMessage> KeyMapModel::write_user_code(ConfigBlock& block, SideFileKind kind) const {
+std::optional<PageMessage> KeyMapModel::write_user_code(ConfigBlock& block, SideFileKind kind) {
     const KeyFile& file = *key_file(kind);
     if (!file.remote) {
         return std::nullopt;
     }
-    const auto code = read_user_code(user_code_texts_[remote_index(*file.remote)]);
+    std::string& text = user_code_texts_[remote_index(*file.remote)];
+    const auto code = read_user_code(text);
     if (!code) {
-        return invalid_value_message(file.user_code_field);
+        return invalid_value_message(file.user_code_field, file.user_code_label);
     }
     block.set_u16(file.user_code_offset, *code);
+    // Taken, the text reads as stored: " 0xFACEy" shows "face".
+    text = format_user_code(*code);
     return std::nullopt;
 }
 

@@ -14,7 +14,9 @@
 //   row that only the other remote's table gave, and stores 0), and a user code 0..ffff: an
 //   editor whose text does not fit stays open and its commit returns "The 'IR1_Key' value is not
 //   valid!" (the column's name); a store or a key file's save that meets a user code text that does
-//   not fit stops with "The 'IR1 UserCode' value is not valid!" and writes nothing of it.
+//   not fit stops with "The 'IR1 UserCode' value is not valid!" and writes nothing of it. Every
+//   code and user code taken then reads as stored: in decimal a typed "0x1f" (read as 0) shows "0",
+//   a user code " 0xFACE!" shows "face".
 // - The event functions (button presses, double clicks, key_capture_ended and key_captured) change the model
 //   and return what the dialog must do besides showing the model again: a message to post, or a
 //   message box.
@@ -194,7 +196,8 @@ private:
     std::optional<PageMessage> check_code(KeyList list, std::size_t column, std::string_view text) const;
     // The table's count and codes, or its first refused cell's message and nothing written.
     std::optional<PageMessage> write_table(ConfigBlock& block, SideFileKind kind) const;
-    std::optional<PageMessage> write_user_code(ConfigBlock& block, SideFileKind kind) const;
+    // Its text then shows the code as stored.
+    std::optional<PageMessage> write_user_code(ConfigBlock& block, SideFileKind kind);
 
     EditableKeyList fp_list_{k_fp_columns};
     EditableKeyList ir_list_{k_ir_columns};

@@ -21,6 +21,9 @@ struct PageMessage {
     MessageKind kind;
     std::string text;
     std::string caption;  // empty: the application's own caption
+    // A failed check's field, as the page labels it ("TV/AV:", "Colon Pos:", or a key list's column
+    // "IR1_Key"): where the window puts the focus. Empty for every other message.
+    std::string field{};
 
     bool operator==(const PageMessage&) const = default;
 };
@@ -28,9 +31,11 @@ struct PageMessage {
 using PageMessages = std::vector<PageMessage>;
 
 // A typed value that its field refuses, named as the pages name their fields: "The 'TV/AV' value is
-// not valid!". The check's box has the application's caption.
-inline PageMessage invalid_value_message(std::string_view field) {
-    return {MessageKind::check_failed, "The '" + std::string(field) + "' value is not valid!", ""};
+// not valid!". The check's box has the application's caption; `control` is the field's label on the
+// page, when the page has one to lead the user to.
+inline PageMessage invalid_value_message(std::string_view name, std::string_view control = {}) {
+    return {MessageKind::check_failed, "The '" + std::string(name) + "' value is not valid!", "",
+            std::string(control)};
 }
 
 }  // namespace velmora

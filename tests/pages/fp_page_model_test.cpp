@@ -283,6 +283,7 @@ struct PosField {
     std::string FpPageModel::*text;
     std::size_t offset;
     std::string message;
+    std::string_view label;  // the field a failed check leads the window to
     // What the store has written when this check fails: byte -> bits.
     std::map<std::size_t, std::uint8_t> written_before;
 };
@@ -292,10 +293,12 @@ const std::vector<PosField>& pos_fields() {
         {&FpPageModel::scan_0_pos,
          10,
          "The 'scan_0 pos' value is not valid!",
+         k_scan_0_pos_field,
          {{0, 0xFF}, {1, 0xFF}, {2, 0xFF}, {3, 0xFF}, {4, 0xEF}, {10, 0x01}}},
         {&FpPageModel::clock_pos,
          8,
          "The 'fclock pos' value is not valid!",
+         k_clock_pos_field,
          {{0, 0xFF},
           {1, 0xFF},
           {2, 0xFF},
@@ -310,6 +313,7 @@ const std::vector<PosField>& pos_fields() {
         {&FpPageModel::data_pos,
          9,
          "The 'fdata pos' value is not valid!",
+         k_data_pos_field,
          {{0, 0xFF},
           {1, 0xFF},
           {2, 0xFF},
@@ -325,6 +329,7 @@ const std::vector<PosField>& pos_fields() {
         {&FpPageModel::lock_lamp_pos,
          20,
          "The 'lbd_0 pos' value is not valid!",
+         k_lock_lamp_pos_field,
          {{0, 0xFF},
           {1, 0xFF},
           {2, 0xFF},
@@ -340,6 +345,7 @@ const std::vector<PosField>& pos_fields() {
         {&FpPageModel::power_lamp_pos,
          21,
          "The 'lbd_1 pos' value is not valid!",
+         k_power_lamp_pos_field,
          {{0, 0xFF},
           {1, 0xFF},
           {2, 0xFF},
@@ -368,6 +374,8 @@ TEST(FpPageModel, PositionsFrom0To63Pass) {
             ASSERT_EQ(page.store(block), std::nullopt);
             EXPECT_EQ(block.bytes[field.offset] >> 2, value);
             EXPECT_EQ(block.bytes[field.offset] & 0x02, 0x02);
+            // Taken, the text reads as stored.
+            EXPECT_EQ(page.*field.text, std::to_string(value));
         }
     }
 }
@@ -386,7 +394,9 @@ TEST(FpPageModel, AFailedPositionStopsTheStoreWithItsMessage) {
                 ConfigBlock block = background;
                 const auto message = page.store(block);
                 ASSERT_TRUE(message.has_value());
-                EXPECT_EQ(*message, (PageMessage{MessageKind::check_failed, field.message, ""}));
+                EXPECT_EQ(*message, (PageMessage{MessageKind::check_failed, field.message, "",
+                                                 std::string(field.label)}));
+                EXPECT_EQ(page.*field.text, text);  // refused, it stays as typed, for the user to mend
 
                 ConfigBlock expected = background;
                 for (const auto& [offset, mask] : field.written_before) {
@@ -402,12 +412,12 @@ TEST(FpPageModel, AFailedPositionStopsTheStoreWithItsMessage) {
 // The colon position keeps the lenient reading (blanks, a sign, trailing text), but a value that does
 // not fit bits 2-7 is refused: 70 used to be stored as 6 and 99 as 35 without a word.
 TEST(FpPageModel, ColonPositionReadsLenientlyAndRefusesWhatDoesNotFit) {
-    const std::vector<std::pair<std::string, std::optional<std::uint8_t>>>
-        cases{
-            {"6", 6},   {"63", 63},          {" 5x", 5},         {"+7", 7},  {"-0", 0},
-            {"70", {}}, {"99", {}},          {"64", {}},         {"-1", {}}, {"abc", {}},
-            {"", {}},   {"99999999999", {}}, {"4294967302", {}},  // 2^32 + 6, which 32 bits would wrap to 6
-        };
+    const std::vector<std::pair<std::string, std::optional<std::uint8_t>>> cases{
+        {"6", 6},    {"63", 63}, {" 5x", 5},          {"+7", 7},          {"-0", 0},
+        {"7x", 7},   {"70", {}}, {"99", {}},          {"64", {}},         {"-1", {}},
+        {"abc", {}}, {"", {}},   {"99999999999", {}}, {"4294967302", {}},  // 2^32 + 6, which 32 bits would
+                                                                           // wrap to 6
+    };
     for (const auto& [text, value] : cases) {
         SCOPED_TRACE("'" + text + "'");
         FpPageModel page;
@@ -424,9 +434,12 @@ TEST(FpPageModel, ColonPositionReadsLenientlyAndRefusesWhatDoesNotFit) {
         if (value) {
             ASSERT_EQ(message, std::nullopt);
             EXPECT_EQ(block.bytes[22], static_cast<std::uint8_t>((*value << 2) | 0x03));
+            // " 5x" is taken as 5 and then shows "5": the page never shows what it did not store.
+            EXPECT_EQ(page.colon_pos, std::to_string(*value));
         } else {
-            EXPECT_EQ(message,
-                      (PageMessage{MessageKind::check_failed, "The 'Colon Pos' value is not valid!", ""}));
+            EXPECT_EQ(message, (PageMessage{MessageKind::check_failed, "The 'Colon Pos' value is not valid!",
+                                            "", std::string(k_colon_pos_field)}));
+            EXPECT_EQ(page.colon_pos, text);
             // Everything before the colon position is stored; the colon byte keeps its old bits.
             ConfigBlock expected = full;
             expected.bytes[22] = background.bytes[22];
@@ -569,8 +582,8 @@ TEST(FpPageModel, FailedCheckOnSaveWritesNoFile) {
     set_valid_state(page);
     page.lock_lamp_pos = "64";
     const PageMessages messages = save_side_file(page, SideFileKind::fp, path);
-    EXPECT_EQ(messages,
-              (PageMessages{{MessageKind::check_failed, "The 'lbd_0 pos' value is not valid!", ""}}));
+    EXPECT_EQ(messages, (PageMessages{{MessageKind::check_failed, "The 'lbd_0 pos' value is not valid!", "",
+                                       std::string(k_lock_lamp_pos_field)}}));
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 

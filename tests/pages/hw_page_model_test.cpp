@@ -379,13 +379,14 @@ struct TvField {
     std::string HwPageModel::*text;
     std::size_t offset;
     std::string message;
+    std::string_view label;  // the field a failed check leads the window to
 };
 
 TEST(HwPageModel, AFailedTvValueStopsTheStoreWithItsMessage) {
     const std::vector<TvField> fields{
-        {&HwPageModel::tv_av, 308, "The 'TV/AV' value is not valid!"},
-        {&HwPageModel::tv_mode, 309, "The 'TV_MODE' value is not valid!"},
-        {&HwPageModel::tv_ratio, 310, "The 'TV Ratio' value is not valid!"},
+        {&HwPageModel::tv_av, 308, "The 'TV/AV' value is not valid!", k_tv_av_field},
+        {&HwPageModel::tv_mode, 309, "The 'TV_MODE' value is not valid!", k_tv_mode_field},
+        {&HwPageModel::tv_ratio, 310, "The 'TV Ratio' value is not valid!", k_tv_ratio_field},
     };
     for (const auto& field : fields) {
         for (const std::string text : {"64", "-1", "7x", "", "255"}) {
@@ -399,7 +400,9 @@ TEST(HwPageModel, AFailedTvValueStopsTheStoreWithItsMessage) {
 
                 page.*field.text = text;
                 ConfigBlock block = background;
-                EXPECT_EQ(page.store(block), (PageMessage{MessageKind::check_failed, field.message, ""}));
+                EXPECT_EQ(page.store(block), (PageMessage{MessageKind::check_failed, field.message, "",
+                                                          std::string(field.label)}));
+                EXPECT_EQ(page.*field.text, text);  // refused, it stays as typed, for the user to mend
                 // Everything from 292 up to the failed value is stored; nothing after it.
                 ConfigBlock expected = background;
                 for (std::size_t i = 292; i < field.offset; ++i) {
@@ -413,7 +416,8 @@ TEST(HwPageModel, AFailedTvValueStopsTheStoreWithItsMessage) {
 
 TEST(HwPageModel, TvValuesFrom0To63Pass) {
     for (const auto& [text, value] :
-         std::vector<std::pair<std::string, int>>{{"0", 0}, {"7", 7}, {"63", 63}}) {
+         std::vector<std::pair<std::string, int>>{{"0", 0}, {"7", 7}, {"63", 63}, {" +7 ", 7}, {"007", 7}}) {
+        SCOPED_TRACE("'" + text + "'");
         HwPageModel page;
         page.tv_av = page.tv_mode = page.tv_ratio = text;
         ConfigBlock block = filled_block(0xEE);
@@ -422,6 +426,10 @@ TEST(HwPageModel, TvValuesFrom0To63Pass) {
         EXPECT_EQ(block.bytes[309], value);
         EXPECT_EQ(block.bytes[310], value);
         EXPECT_EQ(block.bytes[311], 0xEE);
+        // Taken, each text reads as stored.
+        for (const std::string* shown : {&page.tv_av, &page.tv_mode, &page.tv_ratio}) {
+            EXPECT_EQ(*shown, std::to_string(value));
+        }
     }
 }
 
@@ -494,7 +502,8 @@ TEST(HwPageModel, SaveWithAFailedCheckWritesNoFileAndASavedFileLoadsBack) {
     set_valid_state(page);
     page.tv_ratio = "x";
     EXPECT_EQ(save_side_file(page, SideFileKind::hw, path),
-              (PageMessages{{MessageKind::check_failed, "The 'TV Ratio' value is not valid!", ""}}));
+              (PageMessages{{MessageKind::check_failed, "The 'TV Ratio' value is not valid!", "",
+                             std::string(k_tv_ratio_field)}}));
     EXPECT_FALSE(std::filesystem::exists(path));
 
     page.tv_ratio = "9";

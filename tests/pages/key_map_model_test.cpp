@@ -148,6 +148,10 @@ TEST_P(StoreCodeText, ReadsTheLenientFormsOfACodeThatFits) {
     model.select_number_base(GetParam().base_index);
     EXPECT_EQ(type_into(KeyList::fp, {0, KeyMapModel::k_fp_code_column}, GetParam().text), std::nullopt);
     EXPECT_EQ(type_into(KeyList::ir, {0, KeyMapModel::k_ir2_code_column}, GetParam().text), std::nullopt);
+    // Taken, the cell shows the code as it is stored: "0x1f" in decimal shows "0", not the text typed.
+    const std::string shown = format_key_code(GetParam().code, model.number_base());
+    EXPECT_EQ(cell(KeyList::fp, 0, KeyMapModel::k_fp_code_column), shown);
+    EXPECT_EQ(cell(KeyList::ir, 0, KeyMapModel::k_ir2_code_column), shown);
 
     ConfigBlock block = key_block(1, 1, 1);
     ASSERT_EQ(model.store(block), std::nullopt);
@@ -158,6 +162,7 @@ TEST_P(StoreCodeText, ReadsTheLenientFormsOfACodeThatFits) {
 INSTANTIATE_TEST_SUITE_P(Texts, StoreCodeText,
                          ::testing::Values(NumberCase{0, "255", 255}, NumberCase{0, "+7", 7},
                                            NumberCase{0, " \t12abc", 12}, NumberCase{0, "-0", 0},
+                                           NumberCase{0, " 31junk", 31}, NumberCase{1, " 1Fz", 31},
                                            NumberCase{0, "0x1f", 0}, NumberCase{1, "0x1f", 31},
                                            NumberCase{1, "0X1F", 31}, NumberCase{1, "1f", 31},
                                            NumberCase{1, "ff", 255}, NumberCase{1, "0xg", 0}));
@@ -178,12 +183,12 @@ TEST_P(RefusedCodeText, KeepsItsEditorOpenAndTheCellAsItWas) {
     const std::string before = cell(KeyList::ir, 0, KeyMapModel::k_ir2_code_column);
 
     EXPECT_EQ(type_into(KeyList::ir, {0, KeyMapModel::k_ir2_code_column}, GetParam().text),
-              (PageMessage{MessageKind::check_failed, "The 'IR2_Key' value is not valid!", ""}));
+              (PageMessage{MessageKind::check_failed, "The 'IR2_Key' value is not valid!", "", "IR2_Key"}));
     EXPECT_EQ(model.editor_cell(KeyList::ir), (ListCell{0, KeyMapModel::k_ir2_code_column}));
     EXPECT_EQ(model.editor_text(KeyList::ir), GetParam().text);
     EXPECT_EQ(cell(KeyList::ir, 0, KeyMapModel::k_ir2_code_column), before);
     EXPECT_EQ(type_into(KeyList::fp, {0, KeyMapModel::k_fp_code_column}, GetParam().text),
-              (PageMessage{MessageKind::check_failed, "The 'FP_Key' value is not valid!", ""}));
+              (PageMessage{MessageKind::check_failed, "The 'FP_Key' value is not valid!", "", "FP_Key"}));
 
     ConfigBlock block = key_block(1, 1, 1);
     ASSERT_EQ(model.store(block), std::nullopt);
@@ -219,7 +224,7 @@ TEST_F(KeyMapTest, ARefusedEditorTextHoldsTheBaseSwitchAndTheOtherList) {
     EXPECT_EQ(model.on_list_double_click(KeyList::fp), std::nullopt);
     model.set_editor_text(KeyList::fp, "300");
 
-    const PageMessage refused{MessageKind::check_failed, "The 'FP_Key' value is not valid!", ""};
+    const PageMessage refused{MessageKind::check_failed, "The 'FP_Key' value is not valid!", "", "FP_Key"};
     EXPECT_EQ(model.select_number_base(1), refused);
     EXPECT_EQ(model.number_base(), NumberBase::decimal);
     EXPECT_EQ(cell(KeyList::fp, 0, 1), "240");
@@ -257,9 +262,13 @@ TEST_P(StoreUserCodeText, ReadsHexadecimalAndRefusesWhatDoesNotFit) {
         ASSERT_EQ(message, std::nullopt);
         EXPECT_EQ(block.u16(k_ir1_user_code_offset), *GetParam().code);
         EXPECT_EQ(block.u16(k_ir2_user_code_offset), *GetParam().code);
+        // Taken, each text reads as stored: "7fg" shows "7f".
+        EXPECT_EQ(model.user_code_text(Remote::ir1), format_user_code(*GetParam().code));
+        EXPECT_EQ(model.user_code_text(Remote::ir2), format_user_code(*GetParam().code));
     } else {
-        EXPECT_EQ(message,
-                  (PageMessage{MessageKind::check_failed, "The 'IR1 UserCode' value is not valid!", ""}));
+        EXPECT_EQ(message, (PageMessage{MessageKind::check_failed, "The 'IR1 UserCode' value is not valid!",
+                                        "", std::string(KeyMapModel::k_ir1_user_code_label)}));
+        EXPECT_EQ(model.user_code_text(Remote::ir1), GetParam().text);
         EXPECT_EQ(block.u16(k_ir1_user_code_offset), 0x5555);
         EXPECT_EQ(block.u16(k_ir2_user_code_offset), 0x6666);
     }
@@ -280,7 +289,8 @@ TEST_F(KeyMapTest, KeyFileWithARefusedUserCodeIsNotWritten) {
     model.set_user_code_text(Remote::ir2, "10000");
     const std::filesystem::path path = drive.outside() / "keys.ir2";
     EXPECT_EQ(save_side_file(model, SideFileKind::ir2, path.string()),
-              (PageMessages{{MessageKind::check_failed, "The 'IR2 UserCode' value is not valid!", ""}}));
+              (PageMessages{{MessageKind::check_failed, "The 'IR2 UserCode' value is not valid!", "",
+                             std::string(KeyMapModel::k_ir2_user_code_label)}}));
     EXPECT_FALSE(std::filesystem::exists(path));
     // The other remote's file does not hold that user code, and is written.
     EXPECT_EQ(save_side_file(model, SideFileKind::ir1, (drive.outside() / "keys.ir1").string()),
@@ -381,7 +391,8 @@ INSTANTIATE_TEST_SUITE_P(Cells, NumberBaseSwitch,
 
 TEST_F(KeyMapTest, NumberBaseUnchangedLeavesCellsAndNoSelectionMeansHexadecimal) {
     load_named(key_block(1, 0, 0));
-    type_into(KeyList::fp, {0, 1}, " 44x");
+    // A text no commit leaves (a taken one shows as stored), so that a rewrite would show.
+    model.key_list(KeyList::fp)->set_cell(0, 1, " 44x");
     model.select_number_base(0);
     EXPECT_EQ(cell(KeyList::fp, 0, 1), " 44x");
     model.select_number_base(-1);

@@ -10,7 +10,11 @@ namespace velmora {
 // Internal linkage: every test file may have its own without clashing.
 [[maybe_unused]] static void PrintTo(const PageMessage& message, std::ostream* out) {
     *out << "{kind " << static_cast<int>(message.kind) << ", \"" << message.text << "\", \""
-         << message.caption << "\"}";
+         << message.caption << "\"";
+    if (!message.field.empty()) {
+        *out << ", field \"" << message.field << '"';
+    }
+    *out << '}';
 }
 
 }  // namespace velmora

@@ -244,7 +244,11 @@ TEST_P(HwCheckTest, ABadTvValueIsShownAndEndsTheStoreEvenWithScartHidden) {
     block.bytes.fill(k_untouched);
     const auto failed = page.store(block);
     ASSERT_TRUE(failed.has_value());
-    EXPECT_EQ(messages.shown, (std::vector<ShownMessage>{{c.message, application_caption()}}));
+    EXPECT_EQ(failed->text, c.message);
+    // The edit is hidden: the box names the choice that shows it, after the check's own words.
+    EXPECT_EQ(messages.shown,
+              (std::vector<ShownMessage>{
+                  {c.message + " (shown when 'Scart Enable' is checked)", application_caption()}}));
     EXPECT_EQ(messages.owners.front(), &page);
     EXPECT_EQ(block.u32(292), 3u);  // stored before the checks
     EXPECT_EQ(block.u32(k_scart_enable), 0u);

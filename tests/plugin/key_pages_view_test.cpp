@@ -3,12 +3,15 @@
 // same codes from the key files the window saved.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <string>
+#include <vector>
 
+#include "framework/message_box.h"
 #include "tests/plugin/view_fixture.h"
 
 namespace velmora::plugin_test {
@@ -102,6 +105,53 @@ TEST_F(KeyPagesViewTest, CodesEditedInTheWindowGenerateWhatVelmoraImageGenerates
     EXPECT_EQ(window_image, read_bytes(expected));
     // And the edits are there: the untouched sample differs.
     EXPECT_NE(window_image, read_bytes(input));
+}
+
+// A code typed into a cell whose editor is still open is what the user sees there: Generate and "Send
+// Config to Panel" take it as Enter takes it (42 is stored, not the 7 the cell held), and a text the
+// cell refuses stops them before any page stores: its message, nothing written or sent, the key map
+// page shown with the editor open on the text, selected, for the user to mend.
+TEST_F(KeyPagesViewTest, AnEditorLeftOpenIsCommittedBeforeAStore) {
+    parse(sample());
+    view->ShowPage(CVelmoraDlg::k_key_map);
+    EditListCtrl& fp = key_page().list(KeyList::fp);
+    const auto open_and_type = [&](int row, const std::string& text) {
+        QTableWidget* table = list(k_fp_key_list);
+        test::double_click(table->viewport(), fp.cell_rect(row, 1).center());
+        page_test::type_into(fp.editor(), text);
+        // The user turns to another page and leaves the editor as it is.
+        tree()->setCurrentItem(tree()->topLevelItem(0));
+        ASSERT_FALSE(key_page().isVisible());
+    };
+
+    ASSERT_NO_FATAL_FAILURE(open_and_type(2, "42"));
+    browse_output((dir / "taken").string());
+    click(k_generate_button);
+    EXPECT_EQ(messages.shown.back().text, "Save Data Success!");
+    EXPECT_EQ(view->config.key_code(k_fp_key_table, 2), 42);
+    EXPECT_EQ(fp.editor_cell(), ListCell{});
+    EXPECT_EQ(list(k_fp_key_list)->item(2, 1)->text(), "42");
+
+    for (const int button : {k_generate_button, k_send_config_button}) {
+        SCOPED_TRACE(button == k_generate_button ? "Generate" : "Send Config to Panel");
+        ASSERT_NO_FATAL_FAILURE(open_and_type(3, "300"));
+        const ConfigBlock before = view->config;
+        messages.shown.clear();
+        browse_output((dir / "refused").string());
+        click(button);
+        EXPECT_EQ(messages.shown, (std::vector<page_test::ShownMessage>{
+                                      {"The 'FP_Key' value is not valid!", application_caption()}}));
+        EXPECT_FALSE(std::filesystem::exists(dir / "refused.bin"));
+        EXPECT_FALSE(view->link_agent->link_thread_running());
+        EXPECT_EQ(view->config, before);
+        EXPECT_TRUE(key_page().isVisible());
+        EXPECT_EQ(tree()->currentItem()->text(0).toStdString(), CVelmoraDlg::k_key_map);
+        EXPECT_EQ(fp.editor_cell(), (ListCell{3, 1}));
+        EXPECT_EQ(fp.editor()->text(), "300");
+        EXPECT_EQ(fp.editor()->selectedText(), "300");
+        EXPECT_EQ(QApplication::focusWidget(), fp.editor());
+        test::press_key(fp.editor(), Qt::Key_Escape);
+    }
 }
 
 }  // namespace
