@@ -5,6 +5,7 @@
 #include <thread>
 
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <algorithm>
@@ -291,6 +292,15 @@ void CVelmoraDlg::ShowPage(const std::string& name) {
     hw_page.setVisible(hw);
     key_map_page.setVisible(key_map);
     led_map_page.setVisible(led_map);
+    // The tree marks the page shown (Parse shows the front panel page whatever was selected before
+    // Clear), so a click on any other name changes the selection and shows its page.
+    const char* shown = hw ? k_hw_info : key_map ? k_key_map : led_map ? k_led_map : k_front_panel;
+    const QList<QTreeWidgetItem*> items =
+        ui_.page_tree->findItems(QString::fromLatin1(shown), Qt::MatchFixedString);
+    if (!items.isEmpty() && ui_.page_tree->currentItem() != items.front()) {
+        const QSignalBlocker quiet(ui_.page_tree);
+        ui_.page_tree->setCurrentItem(items.front());
+    }
     if (led_map) {
         // Its buttons work only with the front panel type whose driver answers them.
         led_map_page.EnableControls(LedMapModel::enables_controls(fp_page.current_fp_type()));

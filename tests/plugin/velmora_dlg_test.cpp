@@ -278,6 +278,36 @@ TEST_F(ViewTest, TreeSelectionShowsItsPage) {
     }
 }
 
+// Clear leaves the tree's selection, and the next Parse shows the front panel page: the tree then marks
+// "Front Panel" too, so a click on the page left before still shows that page.
+TEST_F(ViewTest, TheTreeMarksThePageShownAfterClearAndParse) {
+    // Tree items in tree order: "Front Panel", "Key Map", "HW Info", "LED Map".
+    const std::vector<std::pair<int, std::string>> cases{
+        {3, "led map"}, {2, "hw"}, {1, "key map"}, {0, "fp"}};
+    const std::filesystem::path image = sample();
+    for (const auto& [item, page] : cases) {
+        SCOPED_TRACE(page);
+        parse(image);
+        QTreeWidgetItem* chosen = tree()->topLevelItem(item);
+        tree()->setCurrentItem(chosen);
+        ASSERT_EQ(shown_pages(), page);
+        click(k_clear_button);
+        parse(image);
+
+        EXPECT_EQ(shown_pages(), "fp");
+        const QList<QTreeWidgetItem*> marked = tree()->selectedItems();
+        ASSERT_EQ(marked.size(), 1);
+        EXPECT_EQ(marked.front()->text(0).toStdString(), "Front Panel");
+        EXPECT_EQ(tree()->currentItem(), marked.front());
+
+        const QPoint on_item = tree()->visualItemRect(chosen).center();
+        test::send_mouse(tree()->viewport(), QEvent::MouseButtonPress, on_item);
+        test::send_mouse(tree()->viewport(), QEvent::MouseButtonRelease, on_item);
+        EXPECT_EQ(shown_pages(), page);
+        click(k_clear_button);
+    }
+}
+
 TEST_F(ViewTest, ShowPageComparesNamesWithoutCase) {
     const std::vector<std::pair<std::string, std::string>> cases{
         {"hw info", "hw"}, {"FRONT PANEL", "fp"}, {"key MAP", "key map"}, {"", "fp"},
