@@ -4,9 +4,9 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
-#include <QFileInfo>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -20,6 +20,8 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,10 +75,22 @@ protected:
     ComConnector connector{&registry};
 };
 
-// The terminal's text lines in view.
+// The terminal's rows in view that hold text, counted up from the newest line to the first row cut at
+// the top or empty (the view's foot used to hold an empty row, and its top row was cut).
 int terminal_lines(MainWindow& window) {
-    const auto* text = window.terminal().findChild<QPlainTextEdit*>();
-    return text == nullptr ? 0 : text->viewport()->height() / text->fontMetrics().lineSpacing();
+    auto* text = window.terminal().findChild<QPlainTextEdit*>();
+    if (text == nullptr) {
+        return 0;
+    }
+    int rows = 0;
+    for (QTextBlock block = text->document()->lastBlock(); block.isValid(); block = block.previous()) {
+        const QRect row = text->cursorRect(QTextCursor(block));
+        if (row.top() < 0 || row.bottom() >= text->viewport()->height() || block.text().isEmpty()) {
+            break;
+        }
+        ++rows;
+    }
+    return rows;
 }
 
 // The lowest line with text in the terminal's view.
