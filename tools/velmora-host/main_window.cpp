@@ -10,7 +10,6 @@
 #include <QSettings>
 #include <QShowEvent>
 #include <QSplitter>
-#include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
 #include <QWindow>
@@ -37,10 +36,11 @@ constexpr const char* k_geometry_key = "window/geometry";
 constexpr const char* k_splitter_key = "window/splitter";
 // The terminal lines that the first start keeps below the whole form, or below the scrolling form on a
 // small screen: the box's last answers and the instruction the user must follow ("Please reset the
-// STB!"). The status bar shows only while it has a message, and takes its line back when it hides.
+// STB!"). The window has no status bar, whose row would come from these lines: its messages show in
+// the port bar.
 constexpr int k_first_start_terminal_lines = 4;
 constexpr int k_least_terminal_lines = 2;
-// How long a message stays in the status bar.
+// How long a message stays in the port bar.
 constexpr std::chrono::milliseconds k_status_time{10000};
 
 QPlainTextEdit* text_view(const TerminalPane& terminal) {
@@ -75,10 +75,6 @@ MainWindow::MainWindow(HostRegistry& registry, ComConnector& connector, OutputCo
     splitter_->setCollapsible(1, true);
     setCentralWidget(splitter_);
     FocusRing::install();
-    // Empty, the status bar would only take the terminal's last line.
-    statusBar()->hide();
-    connect(statusBar(), &QStatusBar::messageChanged, statusBar(),
-            [bar = statusBar()](const QString& message) { bar->setVisible(!message.isEmpty()); });
     // The text view alone would ask for more than the few lines the terminal keeps on a small screen.
     if (QPlainTextEdit* text = text_view(*terminal_); text != nullptr) {
         text->setMinimumHeight(terminal_->text_height_for_lines(k_least_terminal_lines));
@@ -149,7 +145,7 @@ std::vector<PluginTabs::Outcome> MainWindow::load_plugins(const QStringList& fol
 void MainWindow::open_port() {
     opening_ = port_bar_->port_name();
     port_bar_->set_opening();
-    statusBar()->showMessage(tr("Opening %1...").arg(opening_), static_cast<int>(k_status_time.count()));
+    port_bar_->show_message(tr("Opening %1...").arg(opening_), k_status_time);
     connector_.open_async(opening_, port_bar_->baud_rate());
 }
 
@@ -166,8 +162,8 @@ void MainWindow::on_open_finished(bool opened, const QString& error) {
     if (netline::is_network_port_name(opening_.toStdString())) {
         port_bar_->remember_network_port(opening_);
     }
-    statusBar()->showMessage(tr("%1 open at %2 baud").arg(opening_).arg(port_bar_->baud_rate()),
-                             static_cast<int>(k_status_time.count()));
+    port_bar_->show_message(tr("%1 open at %2 baud").arg(opening_).arg(port_bar_->baud_rate()),
+                            k_status_time);
     save_settings();
 }
 
@@ -273,14 +269,14 @@ void MainWindow::show_port_open(bool open) {
 
 void MainWindow::report(const QString& message) {
     terminal_->append_notice(message);
-    statusBar()->showMessage(message, static_cast<int>(k_status_time.count()));
+    port_bar_->show_message(message, k_status_time);
     std::fprintf(stderr, "velmora-host: %s\n", qPrintable(message));
 }
 
 void MainWindow::close_port() {
     connector_.close();
     show_port_open(false);
-    statusBar()->showMessage(tr("Port closed"), static_cast<int>(k_status_time.count()));
+    port_bar_->show_message(tr("Port closed"), k_status_time);
 }
 
 void MainWindow::on_port_lost(const QString& reason) {
