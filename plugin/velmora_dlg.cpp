@@ -135,6 +135,7 @@ CVelmoraDlg::~CVelmoraDlg() {
 bool CVelmoraDlg::Create(QWidget* parent) {
     build_from(ui_, &set_control_ids);
     create_child(parent);
+    whole_form_ = minimumSize();
 
     combo_select(ui_.project_type_combo, 0);
     for (const char* name : {k_front_panel, k_key_map, k_hw_info, k_led_map}) {
@@ -281,6 +282,14 @@ void CVelmoraDlg::ShowMainControls(bool show) {
     if (!show) {
         transfer_progress_->idle();  // it shows itself while a long send runs
     }
+    // A host that scrolls the form scrolls only over what shows: the Initial form ends below its input
+    // area, where a scroll bar would move nothing but empty space.
+    const int shown_height = childrenRect().bottom() + 1 + childrenRect().top();
+    setMinimumHeight(show ? whole_form_.height() : std::min(shown_height, whole_form_.height()));
+}
+
+QSize CVelmoraDlg::sizeHint() const {
+    return whole_form_.isValid() ? whole_form_ : Dialog::sizeHint();
 }
 
 void CVelmoraDlg::ShowPage(const std::string& name) {

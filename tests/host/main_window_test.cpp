@@ -133,8 +133,10 @@ TEST_F(MainWindowLayoutTest, FirstStartShowsTheWholeFormWhereItFitsAndFitsEveryS
         const bool in_view = area->viewport()->rect().contains(button);
         if (form != Form::either) {
             EXPECT_EQ(in_view, form == Form::whole) << name;
-            EXPECT_EQ(area->verticalScrollBar()->isVisible(), form == Form::scrolls) << name;
         }
+        // At first start the form shows its input area alone, which fits every screen: no scroll bar
+        // that would move nothing but empty space (there was one on both screens).
+        EXPECT_FALSE(area->verticalScrollBar()->isVisible()) << name;
         if (available.width() >= 1366) {
             // A screen wide enough leaves room for the vertical scroll bar beside the form.
             EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << name;

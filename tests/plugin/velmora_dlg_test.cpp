@@ -202,6 +202,24 @@ TEST_F(ViewTest, ConnectTellsTheOutputWindowAndGoesOnline) {
     EXPECT_EQ(view->panel_connected, 0);
 }
 
+// A host that scrolls the form sizes its window for the whole form (sizeHint) but scrolls only over
+// what shows: the Initial form ends below its input area, the parsed form is whole.
+TEST_F(ViewTest, TheFormIsAsHighAsWhatItShows) {
+    const int whole = view->sizeHint().height();
+    const int input_area_bottom = view->control(k_parse_button)->geometry().bottom();
+    const auto expect_initial_height = [&] {
+        EXPECT_GT(view->minimumHeight(), input_area_bottom);
+        EXPECT_LT(view->minimumHeight(), whole / 2);
+    };
+    expect_initial_height();
+    parse(sample());
+    EXPECT_EQ(view->minimumHeight(), whole);
+    EXPECT_EQ(view->sizeHint().height(), whole);
+    click(k_clear_button);
+    expect_initial_height();
+    EXPECT_EQ(view->sizeHint().height(), whole);
+}
+
 TEST_F(ViewTest, ClearReturnsToTheInitialState) {
     struct Case {
         const char* name;
