@@ -34,7 +34,7 @@ QString folder_key(std::string_view kind) {
 }
 
 // The kernel's pseudo file systems, by the type statfs reports. devtmpfs reports tmpfs's type, which
-// /tmp and /dev/shm share, so it is told by its name in the mount table instead.
+// the temporary folder and /dev/shm share, so it is told by its name in the mount table instead.
 using FileSystemType = decltype(static_cast<struct statfs*>(nullptr)->f_type);
 constexpr std::array<FileSystemType, 16> k_pseudo_file_system_types = {
     PROC_SUPER_MAGIC, SYSFS_MAGIC,      DEVPTS_SUPER_MAGIC, DEBUGFS_MAGIC,

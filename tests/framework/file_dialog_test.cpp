@@ -289,7 +289,8 @@ TEST_F(RememberedFolderTest, AFolderOnAPseudoFileSystemOrNoLongerAFolderIsPassed
     };
     std::vector<Case> cases = {{"/proc"}, {"/proc/self/fd"}, {"/sys"},        {"/sys/kernel"}, {"/dev/pts"},
                                {fifo},    {plain_file},      {folder("gone")}};
-    // /dev is devtmpfs on a machine, a plain tmpfs in most containers (then no different from /tmp).
+    // /dev is devtmpfs on a machine, a plain tmpfs in most containers (then no different from any
+    // temporary folder).
     if (QStorageInfo(QStringLiteral("/dev")).fileSystemType() == QLatin1String("devtmpfs")) {
         cases.push_back({"/dev"});
     }
