@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/call_on_ui_thread.h"
+#include "framework/name_only_icon_provider.h"
 #include "framework/recent_folders.h"
 
 namespace velmora {
@@ -17,8 +18,13 @@ class QtFileDialogPresenter final : public FileDialogPresenter {
 public:
     std::optional<std::string> present(QWidget* owner, FileDialogKind kind,
                                        const FileDialogOptions& options) override {
+        // Declared before the dialog: its model's gatherer thread asks the provider until the dialog ends.
+        NameOnlyIconProvider icons;
         QFileDialog dialog(owner);
         dialog.setOption(QFileDialog::DontUseNativeDialog);
+        // The list tells files apart by their names only: nothing in a folder is opened, so a folder
+        // such as /proc or one holding a FIFO cannot hold the window.
+        dialog.setIconProvider(&icons);
         dialog.setAcceptMode(kind == FileDialogKind::save ? QFileDialog::AcceptSave
                                                           : QFileDialog::AcceptOpen);
         // Names of files that do not exist are taken too: the page reports a file it cannot open.

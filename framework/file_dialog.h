@@ -12,12 +12,15 @@
 // - an open dialog accepts the name of a file that does not exist yet: the page that asked reports a
 //   file it cannot open with its own message; only the save dialog asks before overwriting, and only
 //   with `overwrite_prompt`;
+// - Qt's dialog never opens a file of the folders it lists: types come from names alone
+//   (name_only_icon_provider.h), so a folder such as /proc, or one holding a FIFO, is listed without
+//   waiting on any of them;
 // - `hide_read_only` is kept for the record: Qt's dialogs have no read-only box, so it changes nothing;
 // - an `initial_name` holding a wildcard ("*.fp") is not put into the name box, a plain name is;
 // - a dialog with a `folder_kind` opens in that kind's start folder (recent_folders.h), handed to the
-//   presenter as `start_folder`, and a chosen path makes its folder the kind's start folder; a
-//   cancelled dialog remembers nothing. Without a kind the dialog opens where the caller's
-//   `start_folder` says, or where Qt likes when that is empty;
+//   presenter as `start_folder`, and a chosen path makes its folder the kind's start folder (when that
+//   folder is usable); a cancelled dialog remembers nothing. Without a kind the dialog opens where the
+//   caller's `start_folder` says, or where Qt likes when that is empty;
 // - called from a worker thread, the dialog runs on the UI thread and the caller waits (call_on_ui_thread.h);
 //   when the UI thread can no longer run it, the answer is "cancelled".
 //

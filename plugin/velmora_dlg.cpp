@@ -5,6 +5,7 @@
 #include <thread>
 
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <algorithm>
@@ -134,6 +135,7 @@ CVelmoraDlg::~CVelmoraDlg() {
 bool CVelmoraDlg::Create(QWidget* parent) {
     build_from(ui_, &set_control_ids);
     create_child(parent);
+    whole_form_ = minimumSize();
 
     combo_select(ui_.project_type_combo, 0);
     for (const char* name : {k_front_panel, k_key_map, k_hw_info, k_led_map}) {
@@ -286,6 +288,14 @@ void CVelmoraDlg::ShowMainControls(bool show) {
     if (!show) {
         transfer_progress_->idle();  // it shows itself while a long send runs
     }
+    // A host that scrolls the form scrolls only over what shows: the Initial form ends below its input
+    // area, where a scroll bar would move nothing but empty space.
+    const int shown_height = childrenRect().bottom() + 1 + childrenRect().top();
+    setMinimumHeight(show ? whole_form_.height() : std::min(shown_height, whole_form_.height()));
+}
+
+QSize CVelmoraDlg::sizeHint() const {
+    return whole_form_.isValid() ? whole_form_ : Dialog::sizeHint();
 }
 
 void CVelmoraDlg::ShowPage(const std::string& name) {
@@ -297,6 +307,15 @@ void CVelmoraDlg::ShowPage(const std::string& name) {
     hw_page.setVisible(hw);
     key_map_page.setVisible(key_map);
     led_map_page.setVisible(led_map);
+    // The tree marks the page shown (Parse shows the front panel page whatever was selected before
+    // Clear), so a click on any other name changes the selection and shows its page.
+    const char* shown = hw ? k_hw_info : key_map ? k_key_map : led_map ? k_led_map : k_front_panel;
+    const QList<QTreeWidgetItem*> items =
+        ui_.page_tree->findItems(QString::fromLatin1(shown), Qt::MatchFixedString);
+    if (!items.isEmpty() && ui_.page_tree->currentItem() != items.front()) {
+        const QSignalBlocker quiet(ui_.page_tree);
+        ui_.page_tree->setCurrentItem(items.front());
+    }
     if (led_map) {
         // Its buttons work only with the front panel type whose driver answers them; off, the page
         // says which type the front panel page has.

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSize>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -81,6 +82,8 @@ public:
     void ShowPage(const std::string& name);
     // Shows or hides the page tree, the tab control, the link controls and the output area together.
     void ShowMainControls(bool show);
+    // The whole form's size, whatever shows now: what a host sizes its window for.
+    QSize sizeHint() const override;
 
     // The page fields into `config` and back, in PageSet's order (front panel, hardware, key map, LED
     // map); each page's dialog shows the page's messages. StorePages returns whether every page's
@@ -143,6 +146,8 @@ private:
     void place_link_widgets();
 
     Ui::MainForm ui_;
+    // The template's size; the form's minimum height follows what shows (ShowMainControls).
+    QSize whole_form_;
     TransferProgress* transfer_progress_ = nullptr;
     QLabel* link_state_label_ = nullptr;
     std::unique_ptr<ViewLinkOwner> link_owner_;

@@ -1,17 +1,31 @@
 #include "framework/file_dialog.h"
 
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QMimeDatabase>
 #include <QSettings>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "framework/name_only_icon_provider.h"
+#include "tests/framework/framework_test_support.h"
 
 namespace velmora {
 namespace {
@@ -261,6 +275,205 @@ TEST_F(RememberedFolderTest, ADialogWithoutAKindKeepsItsOwnStartAndRemembersNoth
     open_file_dialog(nullptr, options);
     EXPECT_EQ(dialogs.asked.back().options.start_folder, folder("images"));
     EXPECT_FALSE(settings().childGroups().contains(QStringLiteral("dialog_folders")));
+}
+
+// A remembered folder that is no longer a usable folder, or that lies on a pseudo file system (a
+// save typed as "/proc/walk.bin" remembers /proc), is passed over: the dialog opens beside the input.
+TEST_F(RememberedFolderTest, AFolderOnAPseudoFileSystemOrNoLongerAFolderIsPassedOver) {
+    const std::string fifo = folder("last") + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string plain_file = folder("last") + "/plain";
+    ASSERT_TRUE(QFile(QString::fromStdString(plain_file)).open(QIODevice::WriteOnly));
+    struct Case {
+        std::string remembered;
+    };
+    std::vector<Case> cases = {{"/proc"}, {"/proc/self/fd"}, {"/sys"},        {"/sys/kernel"}, {"/dev/pts"},
+                               {fifo},    {plain_file},      {folder("gone")}};
+    // /dev is devtmpfs on a machine, a plain tmpfs in most containers (then no different from any
+    // temporary folder).
+    if (QStorageInfo(QStringLiteral("/dev")).fileSystemType() == QLatin1String("devtmpfs")) {
+        cases.push_back({"/dev"});
+    }
+    // root may list any folder, so an unreadable one exists for other users only.
+    if (::geteuid() != 0) {
+        ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("locked")));
+        ASSERT_EQ(::chmod(folder("locked").c_str(), 0), 0);
+        cases.push_back({folder("locked")});
+    }
+    set_input_image(folder("images") + "/flash.bin");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.remembered);
+        settings().setValue(QStringLiteral("dialog_folders/output_image"),
+                            QString::fromStdString(c.remembered));
+        EXPECT_FALSE(is_usable_folder(c.remembered));
+        EXPECT_EQ(shown_in("output_image"), folder("images"));
+        EXPECT_EQ(choose_start_folder(c.remembered, "", "/home/someone"), "/home/someone");
+    }
+    EXPECT_TRUE(is_usable_folder(folder("last")));
+    EXPECT_TRUE(is_usable_folder(QDir::tempPath().toStdString()));
+}
+
+TEST_F(RememberedFolderTest, AFileChosenOnAPseudoFileSystemKeepsTheFolderRememberedBefore) {
+    dialogs.answer = folder("last") + "/walk.bin";
+    save_file_dialog(nullptr, side_file("bin"));
+    dialogs.answer = "/proc/walk.bin";
+    EXPECT_EQ(save_file_dialog(nullptr, side_file("bin")), "/proc/walk.bin");  // the page reports it
+    EXPECT_EQ(remembered_folder("bin"), folder("last"));
+    EXPECT_EQ(shown_in("bin"), folder("last"));
+}
+
+// Watches one folder for entries being opened (inotify reports every open of a file in it).
+class OpenedEntries {
+public:
+    explicit OpenedEntries(const std::string& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ >= 0) {
+            watching_ = ::inotify_add_watch(fd_, folder.c_str(), IN_OPEN | IN_ACCESS) >= 0;
+        }
+    }
+    ~OpenedEntries() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    OpenedEntries(const OpenedEntries&) = delete;
+    OpenedEntries& operator=(const OpenedEntries&) = delete;
+
+    bool watching() const { return watching_; }
+
+    // The names of the entries opened or read since the last call; the folder's own listing is left out.
+    std::vector<std::string> take() {
+        std::vector<std::string> names;
+        alignas(inotify_event) char buffer[4096];
+        ssize_t got = 0;
+        while ((got = ::read(fd_, buffer, sizeof buffer)) > 0) {
+            for (char* at = buffer; at < buffer + got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                if (event->len > 0) {
+                    names.emplace_back(event->name);
+                }
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return names;
+    }
+
+private:
+    int fd_;
+    bool watching_ = false;
+};
+
+// A FIFO nobody writes to: a reader's open() waits for a writer. The guard's thread is that writer,
+// so a reader that should not have come is let go (and seen) instead of hanging the test; at the end
+// the guard opens the FIFO itself to end its thread.
+class FifoGuard {
+public:
+    explicit FifoGuard(std::string path) : path_(std::move(path)) {
+        writer_ = std::thread([this] {
+            const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+            if (!releasing_.load()) {
+                read_by_someone_.store(true);
+            }
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        });
+    }
+    ~FifoGuard() { release(); }
+    FifoGuard(const FifoGuard&) = delete;
+    FifoGuard& operator=(const FifoGuard&) = delete;
+
+    // Ends the writer; returns whether anyone else opened the FIFO for reading.
+    bool release() {
+        if (writer_.joinable()) {
+            releasing_.store(true);
+            const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            writer_.join();
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+        return read_by_someone_.load();
+    }
+
+private:
+    std::string path_;
+    std::atomic<bool> releasing_{false};
+    std::atomic<bool> read_by_someone_{false};
+    std::thread writer_;
+};
+
+// Files whose names do not tell their type, as /proc/kmsg, and a FIFO: only the content would tell.
+class UnnamedFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        QFile kmsg(folder.filePath(QStringLiteral("kmsg")));
+        ASSERT_TRUE(kmsg.open(QIODevice::WriteOnly));
+        ASSERT_EQ(kmsg.write("\x7f"
+                             "ELF\x02\x01\x01",
+                             7),
+                  7);
+        kmsg.close();
+        fifo = folder.filePath(QStringLiteral("fifo")).toStdString();
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    }
+
+    QTemporaryDir folder;
+    std::string fifo;
+};
+
+TEST_F(UnnamedFilesTest, TheListsIconsAndTypesComeFromNamesAlone) {
+    OpenedEntries opened(folder.path().toStdString());
+    ASSERT_TRUE(opened.watching());
+    FifoGuard guard(fifo);
+    const NameOnlyIconProvider icons;
+    for (const char* name : {"kmsg", "fifo"}) {
+        SCOPED_TRACE(name);
+        const QFileInfo info(folder.filePath(QString::fromLatin1(name)));
+        EXPECT_FALSE(icons.type(info).isEmpty());
+        EXPECT_FALSE(icons.icon(info).isNull());
+    }
+    const QFileInfo listing(folder.path());
+    EXPECT_EQ(icons.type(listing), QFileIconProvider().type(listing));
+    EXPECT_EQ(icons.type(QFileInfo(folder.filePath(QStringLiteral("notes.txt")))),
+              QMimeDatabase().mimeTypeForName(QStringLiteral("text/plain")).comment());
+    EXPECT_EQ(opened.take(), std::vector<std::string>{});
+    EXPECT_FALSE(guard.release());
+}
+
+// Qt's own dialog, shown for real on the folder: it lists the file with its type and opens nothing.
+TEST_F(UnnamedFilesTest, QtsDialogListsTheFolderWithoutOpeningAFile) {
+    set_file_dialog_presenter(nullptr);
+    OpenedEntries opened(folder.path().toStdString());
+    ASSERT_TRUE(opened.watching());
+    FifoGuard guard(fifo);
+    bool listed = false;
+    const auto deadline = std::chrono::steady_clock::now() + test::k_event_wait_limit;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QFileDialog*>(widget);
+            if (dialog == nullptr || !dialog->isVisible()) {
+                continue;
+            }
+            // A type arrives from the model's gatherer once it has looked at the file. The FIFO is not
+            // listed (Qt lists no system entries), but the gatherer looks at it all the same.
+            const auto* model = dialog->findChild<QFileSystemModel*>();
+            listed = model != nullptr &&
+                     !model->type(model->index(folder.filePath(QStringLiteral("kmsg")))).isEmpty();
+            if (listed || std::chrono::steady_clock::now() > deadline) {
+                closer.stop();
+                dialog->reject();
+            }
+        }
+    });
+    closer.start(std::chrono::milliseconds(10));
+    FileDialogOptions options;
+    options.start_folder = folder.path().toStdString();
+    EXPECT_EQ(open_file_dialog(nullptr, options), std::nullopt);
+    EXPECT_TRUE(listed) << "the dialog did not list the file with its type";
+    EXPECT_EQ(opened.take(), std::vector<std::string>{});
+    EXPECT_FALSE(guard.release()) << "the dialog opened the FIFO";
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
-#include <QFileInfo>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -20,6 +20,9 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,10 +76,22 @@ protected:
     ComConnector connector{&registry};
 };
 
-// The terminal's text lines in view.
+// The terminal's rows in view that hold text, counted up from the newest line to the first row cut at
+// the top or empty (the view's foot used to hold an empty row, and its top row was cut).
 int terminal_lines(MainWindow& window) {
-    const auto* text = window.terminal().findChild<QPlainTextEdit*>();
-    return text == nullptr ? 0 : text->viewport()->height() / text->fontMetrics().lineSpacing();
+    auto* text = window.terminal().findChild<QPlainTextEdit*>();
+    if (text == nullptr) {
+        return 0;
+    }
+    int rows = 0;
+    for (QTextBlock block = text->document()->lastBlock(); block.isValid(); block = block.previous()) {
+        const QRect row = text->cursorRect(QTextCursor(block));
+        if (row.top() < 0 || row.bottom() >= text->viewport()->height() || block.text().isEmpty()) {
+            break;
+        }
+        ++rows;
+    }
+    return rows;
 }
 
 // The lowest line with text in the terminal's view.
@@ -118,8 +133,10 @@ TEST_F(MainWindowLayoutTest, FirstStartShowsTheWholeFormWhereItFitsAndFitsEveryS
         const bool in_view = area->viewport()->rect().contains(button);
         if (form != Form::either) {
             EXPECT_EQ(in_view, form == Form::whole) << name;
-            EXPECT_EQ(area->verticalScrollBar()->isVisible(), form == Form::scrolls) << name;
         }
+        // At first start the form shows its input area alone, which fits every screen: no scroll bar
+        // that would move nothing but empty space (there was one on both screens).
+        EXPECT_FALSE(area->verticalScrollBar()->isVisible()) << name;
         if (available.width() >= 1366) {
             // A screen wide enough leaves room for the vertical scroll bar beside the form.
             EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << name;
@@ -160,19 +177,23 @@ TEST_F(MainWindowLayoutTest, FirstStartShowsTheWholeFormWhereItFitsAndFitsEveryS
         check(c.name, c.available, c.form);
     }
 
-    // A status bar that shows later (a port opened) takes its height from the terminal, not the form.
+    // A message (a port opened, a port closed) takes no row: the form stays as it was and the terminal
+    // keeps its four lines, on both screens (a status bar used to take a terminal line while it showed).
+    const QString message = QStringLiteral("Cannot open serial port /dev/ttyUSB0: the device is not there");
+    for (const Case& c : {cases[1], cases[2]}) {
+        window->place(c.available);
+        settle();
+        window->port_bar().show_message(message, std::chrono::seconds(10));
+        settle();
+        EXPECT_EQ(window->port_bar().message(), message);
+        check(c.name + " with a message", c.available, c.form);
+        EXPECT_EQ(window->findChild<QStatusBar*>(), nullptr) << c.name;
+    }
+
+    // "Connect with Panel" while a message shows: the terminal shows the instruction the user must
+    // follow below the lines that came while the window was made and placed (it used to stay on those).
     window->place(cases[1].available);
     settle();
-    window->statusBar()->showMessage(QStringLiteral("/dev/ttyUSB0 open at 115200 baud"));
-    settle();
-    const QRect button(generate->mapTo(area->viewport(), QPoint(0, 0)), generate->size());
-    EXPECT_TRUE(area->viewport()->rect().contains(button));
-    EXPECT_FALSE(area->verticalScrollBar()->isVisible());
-    EXPECT_GT(window->splitter().sizes()[1], 0);
-
-    // "Connect with Panel" while the status bar takes a line: the terminal shows the instruction the
-    // user must follow below the lines that came while the window was made and placed (it used to
-    // stay on those).
     auto* connect = area->findChild<QAbstractButton*>(QStringLiteral("connect_button"));
     ASSERT_NE(connect, nullptr);
     connect->click();
@@ -182,13 +203,23 @@ TEST_F(MainWindowLayoutTest, FirstStartShowsTheWholeFormWhereItFitsAndFitsEveryS
         settle();
     }
     EXPECT_EQ(last_terminal_line_in_view(*window), QStringLiteral("Please reset the STB!"));
-
-    // The status bar shows only while it has something to say, and gives the terminal its line back.
-    window->statusBar()->clearMessage();
-    settle();
-    EXPECT_FALSE(window->statusBar()->isVisible());
     EXPECT_GE(terminal_lines(*window), 4);
-    EXPECT_EQ(last_terminal_line_in_view(*window), QStringLiteral("Please reset the STB!"));
+}
+
+// A message shows for its time and then goes; a newer one replaces it with its own time.
+TEST_F(MainWindowLayoutTest, APortBarMessageGoesAfterItsTime) {
+    constexpr std::chrono::milliseconds k_short{50};
+    constexpr std::chrono::seconds k_long{60};
+    constexpr std::chrono::seconds k_wait_limit{10};
+    PortBar bar;
+    bar.show_message(QStringLiteral("Opening /dev/ttyUSB0..."), k_long);
+    bar.show_message(QStringLiteral("Port closed"), k_short);
+    EXPECT_EQ(bar.message(), QStringLiteral("Port closed"));
+    const auto deadline = std::chrono::steady_clock::now() + k_wait_limit;
+    while (!bar.message().isEmpty() && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    }
+    EXPECT_TRUE(bar.message().isEmpty()) << "the message stayed";
 }
 
 // Run by the tests' CMakeLists on two screens side by side (skipped on one).

@@ -20,6 +20,8 @@
 #include "host/output_component.h"
 #include "host/plugin_folders.h"
 #include "host/plugin_library.h"
+#include "link/component_msg.h"
+#include "link/host_components.h"
 #include "pseudo_terminal.h"
 #include "recording_component.h"
 #include "tcp_peer.h"
@@ -212,6 +214,32 @@ TEST_F(HostWindowTest, OpensThePortFromTheBarAndShowsWhatTheBoxSends) {
     window.reset();
     EXPECT_EQ(QSettings().value(QStringLiteral("port/name")).toString(), options.port);
     EXPECT_EQ(QSettings().value(QStringLiteral("port/baud")).toInt(), host_app::PortBar::k_default_baud);
+}
+
+// The typing line says what Return does as the port opens, a plug-in takes it and the port closes
+// under the plug-in (it used to read "A plug-in is using the port" with the port closed); the port bar
+// says the port closed.
+TEST_F(HostWindowTest, TheTypingLineFollowsThePort) {
+    const QString closed = QStringLiteral("The port is closed: open it to send a line");
+    test::PseudoTerminal pty;
+    HostOptions options;
+    options.port = QString::fromStdString(pty.slave_path());
+    auto window = make_window(options);
+    EXPECT_EQ(window->terminal().placeholder(), closed);
+    ASSERT_TRUE(open_from_bar(*window));
+    EXPECT_EQ(window->terminal().placeholder(), QStringLiteral("Type a line and press Return to send it"));
+
+    registry.lookup(k_com_connector)->request(component_msg{k_connector_upgrade_mode, 1, nullptr});
+    QApplication::processEvents();
+    EXPECT_EQ(window->terminal().placeholder(), QStringLiteral("A plug-in is using the port"));
+
+    auto* open_close = window->port_bar().findChild<QPushButton*>(QStringLiteral("open_close"));
+    ASSERT_NE(open_close, nullptr);
+    open_close->click();
+    EXPECT_FALSE(window->port_bar().shows_open());
+    EXPECT_EQ(window->terminal().placeholder(), closed);
+    EXPECT_EQ(window->port_bar().message(), QStringLiteral("Port closed"));
+    registry.lookup(k_com_connector)->request(component_msg{k_connector_upgrade_mode, 0, nullptr});
 }
 
 // A raw log is what the port received, byte for byte: the host's own lines (a component registered,

@@ -8,11 +8,16 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBlock>
-#include <QRegularExpression>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <chrono>
+#include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "host/host_registry.h"
 #include "host/output_component.h"
@@ -351,6 +356,94 @@ TEST(TerminalPaneTest, UpgradeModeStopsTyping) {
     EXPECT_FALSE(pane.typing_enabled());
     pane.set_upgrade_mode(false);
     EXPECT_TRUE(pane.typing_enabled());
+}
+
+// The typing line's placeholder says what Return does: a closed port goes first, whatever a plug-in
+// did with the port before it closed (it used to read "A plug-in is using the port" then).
+TEST(TerminalPaneTest, ThePlaceholderSaysWhatReturnDoesNow) {
+    struct Case {
+        bool open;
+        bool upgrade;
+        const char* placeholder;
+        bool typing;
+    };
+    const Case cases[] = {
+        {false, false, "The port is closed: open it to send a line", true},
+        {true, false, "Type a line and press Return to send it", true},
+        {true, true, "A plug-in is using the port", false},
+        {false, true, "The port is closed: open it to send a line", false},
+        {true, true, "A plug-in is using the port", false},
+        {true, false, "Type a line and press Return to send it", true},
+    };
+    TerminalPane pane;
+    EXPECT_EQ(pane.placeholder().toStdString(), cases[0].placeholder);  // no port is open at first
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.open ? "open" : "closed") + (c.upgrade ? ", upgrade" : ""));
+        pane.set_port_open(c.open);
+        pane.set_upgrade_mode(c.upgrade);
+        EXPECT_EQ(pane.placeholder().toStdString(), c.placeholder);
+        EXPECT_EQ(pane.typing_enabled(), c.typing);
+    }
+}
+
+// The row at the view's foot holds the newest text: a notice's line end, or one the box sent, shows
+// only once more text follows, so a pane of four rows shows four lines (it used to show three and an
+// empty row).
+TEST(TerminalPaneTest, TheBottomRowHoldsTheNewestText) {
+    constexpr int k_rows = 4;
+    QWidget window;
+    auto* pane = new TerminalPane(&window);
+    auto* view = pane->findChild<QPlainTextEdit*>();
+    ASSERT_NE(view, nullptr);
+    // The window sizes the pane for its rows by what the pane says they need.
+    window.resize(
+        500, pane->sizeHint().height() - view->sizeHint().height() + pane->text_height_for_lines(k_rows));
+    pane->setGeometry(window.rect());
+    window.show();
+    settle();
+
+    struct Step {
+        const char* name;
+        std::function<void()> add;
+        const char* newest;
+    };
+    const std::vector<Step> steps = {
+        {"notices",
+         [&] {
+             for (int i = 0; i < 6; ++i) {
+                 pane->append_notice(QStringLiteral("notice %1").arg(i));
+             }
+         },
+         "notice 5"},
+        {"the box's lines", [&] { pane->append_bytes("boot 1\r\nboot 2\r\n"); }, "boot 2"},
+        {"a prompt without a line end", [&] { pane->append_bytes("login: "); }, "login: "},
+        {"its line end", [&] { pane->append_bytes("\n"); }, "login: "},
+        {"a link switch", [&] { pane->mark_link_switch(); }, "---- link switched ----"},
+        {"an instruction", [&] { pane->append_bytes("Please reset the STB!\n"); }, "Please reset the STB!"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.add();
+        pane->flush();
+        settle();
+        EXPECT_EQ(view->document()->lastBlock().text().toStdString(), step.newest);
+        EXPECT_LE(view->cursorRect(QTextCursor(view->document()->lastBlock())).bottom(),
+                  view->viewport()->height());
+        // Every row in view holds text, the newest at the foot.
+        int rows = 0;
+        for (QTextBlock block = view->document()->lastBlock(); block.isValid(); block = block.previous()) {
+            const QRect row = view->cursorRect(QTextCursor(block));
+            if (row.top() < 0) {
+                break;
+            }
+            EXPECT_FALSE(block.text().isEmpty()) << "row " << rows;
+            ++rows;
+        }
+        EXPECT_EQ(rows, k_rows);
+    }
+    // What the pane was given, line ends included.
+    EXPECT_TRUE(
+        pane->text().endsWith(QStringLiteral("login: \n---- link switched ----\nPlease reset the STB!\n")));
 }
 
 }  // namespace

@@ -88,7 +88,11 @@ TEST(ViewPlacement, TheFormScrollsInASmallPlainPane) {
     ASSERT_TRUE(test::process_events_until([&] { return area->viewport()->width() > 0; }));
 
     EXPECT_GT(area->horizontalScrollBar()->maximum(), 0);
-    EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
+    // Before Parse only the input area shows, and it fits: nothing to scroll over. The parsed form
+    // does not fit, and scrolls.
+    EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
+    view->ShowMainControls(true);
+    ASSERT_TRUE(test::process_events_until([&] { return area->verticalScrollBar()->maximum() > 0; }));
     // A large pane shows the whole form without scrolling.
     pane.resize(1400, 1100);
     ASSERT_TRUE(test::process_events_until([&] { return area->horizontalScrollBar()->maximum() == 0; }));

@@ -212,8 +212,9 @@ TEST_F(ViewTest, ParseOfAGoodImageShowsTheFrontPanelPage) {
     EXPECT_EQ(view->image, read_bytes(input));
     // The key script was unpacked and read: the key map has the sample's names.
     EXPECT_FALSE(view->pages.key_map.names().fp.empty());
-    // The tree's selection is the user's; Parse does not change it.
-    EXPECT_TRUE(tree()->selectedItems().isEmpty());
+    // The tree marks the page shown.
+    ASSERT_EQ(tree()->selectedItems().size(), 1);
+    EXPECT_EQ(tree()->selectedItems().front()->text(0).toStdString(), "Front Panel");
 }
 
 TEST_F(ViewTest, ParseAfterClearShowsTheFrontPanelWhateverTheTreeSelects) {
@@ -226,7 +227,8 @@ TEST_F(ViewTest, ParseAfterClearShowsTheFrontPanelWhateverTheTreeSelects) {
     parse(input);
 
     expect_parsed_state();
-    EXPECT_EQ(tree()->currentItem()->text(0).toStdString(), "HW Info");
+    // The tree follows the page shown, so it no longer marks "HW Info" over the front panel page.
+    EXPECT_EQ(tree()->currentItem()->text(0).toStdString(), "Front Panel");
 }
 
 TEST_F(ViewTest, GenerateWritesWhatTheCommandLineWrites) {

@@ -203,6 +203,24 @@ TEST_F(ViewTest, ConnectTellsTheOutputWindowAndGoesOnline) {
     EXPECT_EQ(view->panel_connected, 0);
 }
 
+// A host that scrolls the form sizes its window for the whole form (sizeHint) but scrolls only over
+// what shows: the Initial form ends below its input area, the parsed form is whole.
+TEST_F(ViewTest, TheFormIsAsHighAsWhatItShows) {
+    const int whole = view->sizeHint().height();
+    const int input_area_bottom = view->control(k_parse_button)->geometry().bottom();
+    const auto expect_initial_height = [&] {
+        EXPECT_GT(view->minimumHeight(), input_area_bottom);
+        EXPECT_LT(view->minimumHeight(), whole / 2);
+    };
+    expect_initial_height();
+    parse(sample());
+    EXPECT_EQ(view->minimumHeight(), whole);
+    EXPECT_EQ(view->sizeHint().height(), whole);
+    click(k_clear_button);
+    expect_initial_height();
+    EXPECT_EQ(view->sizeHint().height(), whole);
+}
+
 TEST_F(ViewTest, ClearReturnsToTheInitialState) {
     struct Case {
         const char* name;
@@ -276,6 +294,36 @@ TEST_F(ViewTest, TreeSelectionShowsItsPage) {
     for (const auto& [item, page] : cases) {
         tree()->setCurrentItem(tree()->topLevelItem(item));
         EXPECT_EQ(shown_pages(), page) << "item " << item;
+    }
+}
+
+// Clear leaves the tree's selection, and the next Parse shows the front panel page: the tree then marks
+// "Front Panel" too, so a click on the page left before still shows that page.
+TEST_F(ViewTest, TheTreeMarksThePageShownAfterClearAndParse) {
+    // Tree items in tree order: "Front Panel", "Key Map", "HW Info", "LED Map".
+    const std::vector<std::pair<int, std::string>> cases{
+        {3, "led map"}, {2, "hw"}, {1, "key map"}, {0, "fp"}};
+    const std::filesystem::path image = sample();
+    for (const auto& [item, page] : cases) {
+        SCOPED_TRACE(page);
+        parse(image);
+        QTreeWidgetItem* chosen = tree()->topLevelItem(item);
+        tree()->setCurrentItem(chosen);
+        ASSERT_EQ(shown_pages(), page);
+        click(k_clear_button);
+        parse(image);
+
+        EXPECT_EQ(shown_pages(), "fp");
+        const QList<QTreeWidgetItem*> marked = tree()->selectedItems();
+        ASSERT_EQ(marked.size(), 1);
+        EXPECT_EQ(marked.front()->text(0).toStdString(), "Front Panel");
+        EXPECT_EQ(tree()->currentItem(), marked.front());
+
+        const QPoint on_item = tree()->visualItemRect(chosen).center();
+        test::send_mouse(tree()->viewport(), QEvent::MouseButtonPress, on_item);
+        test::send_mouse(tree()->viewport(), QEvent::MouseButtonRelease, on_item);
+        EXPECT_EQ(shown_pages(), page);
+        click(k_clear_button);
     }
 }
 

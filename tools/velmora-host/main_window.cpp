@@ -1,7 +1,6 @@
 #include "tools/velmora-host/main_window.h"
 
 #include <QApplication>
-#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QMetaObject>
@@ -11,14 +10,11 @@
 #include <QSettings>
 #include <QShowEvent>
 #include <QSplitter>
-#include <QStatusBar>
 #include <QStyle>
-#include <QTextDocument>
 #include <QToolBar>
 #include <QWindow>
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <optional>
 
@@ -40,19 +36,15 @@ constexpr const char* k_geometry_key = "window/geometry";
 constexpr const char* k_splitter_key = "window/splitter";
 // The terminal lines that the first start keeps below the whole form, or below the scrolling form on a
 // small screen: the box's last answers and the instruction the user must follow ("Please reset the
-// STB!"). The status bar shows only while it has a message, and takes its line back when it hides.
+// STB!"). The window has no status bar, whose row would come from these lines: its messages show in
+// the port bar.
 constexpr int k_first_start_terminal_lines = 4;
 constexpr int k_least_terminal_lines = 2;
-// How long a message stays in the status bar.
+// How long a message stays in the port bar.
 constexpr std::chrono::milliseconds k_status_time{10000};
 
 QPlainTextEdit* text_view(const TerminalPane& terminal) {
     return terminal.findChild<QPlainTextEdit*>();
-}
-
-// What a text view adds to its lines: its frame and the document's margins.
-int text_frame(const QPlainTextEdit& text) {
-    return 2 * text.frameWidth() + 2 * static_cast<int>(std::ceil(text.document()->documentMargin()));
 }
 
 }  // namespace
@@ -83,14 +75,9 @@ MainWindow::MainWindow(HostRegistry& registry, ComConnector& connector, OutputCo
     splitter_->setCollapsible(1, true);
     setCentralWidget(splitter_);
     FocusRing::install();
-    // Empty, the status bar would only take the terminal's last line.
-    statusBar()->hide();
-    connect(statusBar(), &QStatusBar::messageChanged, statusBar(),
-            [bar = statusBar()](const QString& message) { bar->setVisible(!message.isEmpty()); });
     // The text view alone would ask for more than the few lines the terminal keeps on a small screen.
     if (QPlainTextEdit* text = text_view(*terminal_); text != nullptr) {
-        text->setMinimumHeight(text_frame(*text) +
-                               k_least_terminal_lines * QFontMetrics(text->font()).lineSpacing());
+        text->setMinimumHeight(terminal_->text_height_for_lines(k_least_terminal_lines));
     }
 
     const QSettings settings;
@@ -123,7 +110,7 @@ MainWindow::MainWindow(HostRegistry& registry, ComConnector& connector, OutputCo
     // Through "output", which outlives the window and hands the line to the terminal's backlog, so
     // a plug-in may register from any thread. A notice, not received text: a raw log leaves it out.
     registry_.set_logger([&output](const std::string& line) { output.post_notice(line); });
-    port_bar_->set_open(connector_.is_open());
+    show_port_open(connector_.is_open());
     terminal_->set_upgrade_mode(connector_.upgrade_mode());
     // Before any port opens, so the log has the box's first bytes.
     if (!options.log_file.isEmpty()) {
@@ -158,25 +145,25 @@ std::vector<PluginTabs::Outcome> MainWindow::load_plugins(const QStringList& fol
 void MainWindow::open_port() {
     opening_ = port_bar_->port_name();
     port_bar_->set_opening();
-    statusBar()->showMessage(tr("Opening %1...").arg(opening_), static_cast<int>(k_status_time.count()));
+    port_bar_->show_message(tr("Opening %1...").arg(opening_), k_status_time);
     connector_.open_async(opening_, port_bar_->baud_rate());
 }
 
 void MainWindow::on_open_finished(bool opened, const QString& error) {
     // A close (the bar's Cancel) may have come after the connector reported the open.
     if (!opened || !connector_.is_open()) {
-        port_bar_->set_open(false);
+        show_port_open(false);
         if (!opened) {
             report(error);
         }
         return;
     }
-    port_bar_->set_open(true);
+    show_port_open(true);
     if (netline::is_network_port_name(opening_.toStdString())) {
         port_bar_->remember_network_port(opening_);
     }
-    statusBar()->showMessage(tr("%1 open at %2 baud").arg(opening_).arg(port_bar_->baud_rate()),
-                             static_cast<int>(k_status_time.count()));
+    port_bar_->show_message(tr("%1 open at %2 baud").arg(opening_).arg(port_bar_->baud_rate()),
+                            k_status_time);
     save_settings();
 }
 
@@ -249,8 +236,9 @@ WindowSizingInput MainWindow::sizing_input(const QRect& available) const {
     input.scroll_bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     input.splitter_handle = splitter_->handleWidth();
     if (const QPlainTextEdit* text = text_view(*terminal_); text != nullptr) {
-        input.terminal_base = terminal_->sizeHint().height() - text->sizeHint().height() + text_frame(*text);
-        input.terminal_line = QFontMetrics(text->font()).lineSpacing();
+        input.terminal_base =
+            terminal_->sizeHint().height() - text->sizeHint().height() + terminal_->text_height_for_lines(0);
+        input.terminal_line = terminal_->line_height();
     } else {
         input.terminal_base = terminal_->minimumSizeHint().height();
     }
@@ -274,20 +262,25 @@ bool MainWindow::restore_layout(const QList<QRect>& screens) {
     return true;
 }
 
+void MainWindow::show_port_open(bool open) {
+    port_bar_->set_open(open);
+    terminal_->set_port_open(open);
+}
+
 void MainWindow::report(const QString& message) {
     terminal_->append_notice(message);
-    statusBar()->showMessage(message, static_cast<int>(k_status_time.count()));
+    port_bar_->show_message(message, k_status_time);
     std::fprintf(stderr, "velmora-host: %s\n", qPrintable(message));
 }
 
 void MainWindow::close_port() {
     connector_.close();
-    port_bar_->set_open(false);
-    statusBar()->showMessage(tr("Port closed"), static_cast<int>(k_status_time.count()));
+    show_port_open(false);
+    port_bar_->show_message(tr("Port closed"), k_status_time);
 }
 
 void MainWindow::on_port_lost(const QString& reason) {
-    port_bar_->set_open(false);
+    show_port_open(false);
     report(reason);
 }
 

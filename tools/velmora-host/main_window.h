@@ -78,6 +78,8 @@ protected:
 
 private:
     void report(const QString& message);
+    // The port bar and the terminal's typing line tell whether the port is open.
+    void show_port_open(bool open);
     void close_port();
     void on_open_finished(bool opened, const QString& error);
     void on_port_lost(const QString& reason);

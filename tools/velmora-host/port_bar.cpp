@@ -24,10 +24,16 @@ PortBar::PortBar(QWidget* parent)
       ports_(new QComboBox(this)),
       bauds_(new QComboBox(this)),
       refresh_(new QPushButton(tr("Refresh"), this)),
-      button_(new QPushButton(tr("Open"), this)) {
+      button_(new QPushButton(tr("Open"), this)),
+      message_(new QLabel(this)) {
     ports_->setObjectName(QStringLiteral("port_name"));
     bauds_->setObjectName(QStringLiteral("baud_rate"));
     button_->setObjectName(QStringLiteral("open_close"));
+    message_->setObjectName(QStringLiteral("port_message"));
+    // The bar's width comes from its controls: a long message is cut at the bar's end.
+    message_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    message_timer_.setSingleShot(true);
+    connect(&message_timer_, &QTimer::timeout, this, [this] { show_message(QString(), {}); });
     ports_->setEditable(true);
     ports_->setInsertPolicy(QComboBox::NoInsert);
     ports_->setMinimumContentsLength(16);
@@ -48,6 +54,7 @@ PortBar::PortBar(QWidget* parent)
     layout->addWidget(new QLabel(tr("Baud:"), this));
     layout->addWidget(bauds_);
     layout->addWidget(button_);
+    layout->addWidget(message_, 1);
 
     connect(refresh_, &QPushButton::clicked, this, &PortBar::refresh_ports);
     connect(button_, &QPushButton::clicked, this, &PortBar::on_button);
@@ -133,6 +140,16 @@ void PortBar::on_button() {
         emit close_requested();
     } else {
         emit open_requested(port_name(), baud_rate());
+    }
+}
+
+void PortBar::show_message(const QString& message, std::chrono::milliseconds duration) {
+    message_->setText(message);
+    message_->setToolTip(message);
+    if (message.isEmpty()) {
+        message_timer_.stop();
+    } else {
+        message_timer_.start(duration);
     }
 }
 

@@ -7,13 +7,20 @@
 // shows what it is told with set_opening() and set_open(), so a failed open leaves it closed. While
 // an open is under way the button reads "Cancel" and asks for a close. baud_chosen tells of a baud
 // rate the user picked or typed, never of one set by the program.
+//
+// The window's short messages ("Port closed", "/dev/ttyUSB0 open at 115200 baud") show at the bar's end
+// for a while (show_message), the whole text in the tooltip: a status bar below would take its row
+// from the terminal's lines while it shows. A message never widens the bar.
 #pragma once
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
+#include <chrono>
 
 namespace velmora::host_app {
 
@@ -39,6 +46,9 @@ public:
     void set_open(bool open);
     bool shows_open() const { return open_; }
     bool shows_opening() const { return opening_; }
+    // Shows `message` for `duration`; a newer message takes its place and its time.
+    void show_message(const QString& message, std::chrono::milliseconds duration);
+    QString message() const { return message_->text(); }
 
 signals:
     void open_requested(const QString& port_name, qint32 baud_rate);
@@ -53,6 +63,8 @@ private:
     QComboBox* bauds_;
     QPushButton* refresh_;
     QPushButton* button_;
+    QLabel* message_;
+    QTimer message_timer_;
     QStringList network_ports_;
     bool open_ = false;
     bool opening_ = false;

@@ -1,6 +1,7 @@
 #include "tools/velmora-host/terminal_pane.h"
 
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMetaObject>
@@ -9,6 +10,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 namespace velmora::host_app {
 
@@ -40,7 +42,7 @@ TerminalPane::TerminalPane(QWidget* parent)
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setStyleStrategy(QFont::NoFontMerging);
     view_->setFont(font);
-    input_->setPlaceholderText(tr("Type a line and press Return to send it"));
+    show_typing_state();
     line_ends_->addItem(tr("CR"), static_cast<int>(LineEnd::cr));
     line_ends_->addItem(tr("LF"), static_cast<int>(LineEnd::lf));
     line_ends_->addItem(tr("CR LF"), static_cast<int>(LineEnd::cr_lf));
@@ -240,9 +242,40 @@ void TerminalPane::mark_link_switch() {
 }
 
 void TerminalPane::set_upgrade_mode(bool upgrade) {
-    input_->setEnabled(!upgrade);
-    input_->setPlaceholderText(upgrade ? tr("A plug-in is using the port")
-                                       : tr("Type a line and press Return to send it"));
+    upgrade_ = upgrade;
+    show_typing_state();
+}
+
+void TerminalPane::set_port_open(bool open) {
+    port_open_ = open;
+    show_typing_state();
+}
+
+void TerminalPane::show_typing_state() {
+    input_->setEnabled(!upgrade_);
+    // A closed port is the first thing to mend, whoever used it last.
+    input_->setPlaceholderText(!port_open_ ? tr("The port is closed: open it to send a line")
+                               : upgrade_  ? tr("A plug-in is using the port")
+                                           : tr("Type a line and press Return to send it"));
+}
+
+int TerminalPane::text_height_for_lines(int lines) const {
+    // Qt's text view counts a row as in view when it ends a pixel above the document's margin at the
+    // foot, and the last row carries that margin with it: the margin twice, one pixel, then the rows.
+    const int margin = static_cast<int>(std::ceil(view_->document()->documentMargin()));
+    return 2 * view_->frameWidth() + 2 * margin + 1 + lines * line_height();
+}
+
+int TerminalPane::line_height() const {
+    return QFontMetrics(view_->font()).lineSpacing();
+}
+
+QString TerminalPane::text() const {
+    QString shown = view_->toPlainText();
+    if (line_end_held_) {
+        shown.append(u'\n');
+    }
+    return shown;
 }
 
 void TerminalPane::wake() {
@@ -263,12 +296,19 @@ void TerminalPane::insert(const QString& text) {
     if (text.isEmpty()) {
         return;
     }
+    // The line end that closed the text before shows now that more follows it (unless the view was
+    // emptied since); this text's own closing line end waits in its turn.
+    QString shown = line_end_held_ && !view_->document()->isEmpty() ? QStringLiteral("\n") + text : text;
+    line_end_held_ = shown.endsWith(u'\n');
+    if (line_end_held_) {
+        shown.chop(1);
+    }
     // The text view moves its scroll bar as it lays the new lines out (and drops the oldest); none of
     // that is the user scrolling back.
     scrolling_ = true;
     QTextCursor cursor(view_->document());
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(text);
+    cursor.insertText(shown);
     scrolling_ = false;
     follow_newest();
 }

@@ -3,7 +3,12 @@
 //
 // Return sends the typed line followed by the chosen line end, carriage return by default (what the
 // Enter key of a serial terminal sends; LF and CR LF can be chosen). While a plug-in uses the port for
-// an upgrade the typing line is disabled, since typed bytes would break the transfer.
+// an upgrade the typing line is disabled, since typed bytes would break the transfer. The typing line's
+// placeholder says what Return does now: nothing while the port is closed (set_port_open), nothing
+// while a plug-in uses the open port, else send the line.
+//
+// The view's bottom row holds the newest text: a line end that closes the text is shown only once
+// more text follows it, so a pane that follows the newest line never spends a row on an empty line.
 //
 // Received bytes go through a bounded backlog (terminal_backlog.h) that the pane drains once per
 // frame, one frame's share at a time (k_frame_bytes, k_frame_lines, k_frame_chars), and are shown as
@@ -75,8 +80,14 @@ public:
     void attach(OutputComponent& output);
     void detach();
 
-    QString text() const { return view_->toPlainText(); }
+    // What the pane received and showed, the line end that closes it included.
+    QString text() const;
+    // The lines shown.
     int line_count() const { return view_->blockCount(); }
+    // The text view's height, frame included, that shows `lines` whole rows with the newest at the foot.
+    int text_height_for_lines(int lines) const;
+    // One row of text.
+    int line_height() const;
     LineEnd line_end() const;
     void set_line_end(LineEnd end);
     bool typing_enabled() const { return input_->isEnabled(); }
@@ -100,6 +111,8 @@ public slots:
     void append_notice(const QString& text);
     void mark_link_switch();
     void set_upgrade_mode(bool upgrade);
+    void set_port_open(bool open);
+    QString placeholder() const { return input_->placeholderText(); }
 
 signals:
     void line_entered(const QByteArray& bytes);
@@ -109,6 +122,7 @@ private:
     void insert(const QString& text);
     void follow_newest();
     void on_return();
+    void show_typing_state();
 
     QPlainTextEdit* view_;
     QLineEdit* input_;
@@ -125,6 +139,10 @@ private:
     QMetaObject::Connection notice_connection_;
     QMetaObject::Connection log_notice_connection_;
     bool following_ = true;
+    bool upgrade_ = false;
+    bool port_open_ = false;
+    // The text shown ends in a line end not yet shown (see above).
+    bool line_end_held_ = false;
     bool scrolling_ = false;  // the pane itself moves the scroll bar
 };
 

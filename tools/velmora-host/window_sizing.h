@@ -28,8 +28,8 @@ struct WindowSizingInput {
     QRect available;
     // What the window system draws around the window: title bar and borders.
     QMargins frame;
-    // What the window adds around its splitter: the port bar above, a status bar below, and the
-    // width the port bar and the window's minimum need.
+    // What the window adds around its splitter: the port bar above, and the width the port bar and
+    // the window's minimum need.
     QSize chrome;
     // The plug-in pane at the size that shows the whole form without scrolling: tab bar, frames and
     // the form's own minimum size.
