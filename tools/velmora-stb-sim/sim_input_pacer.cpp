@@ -14,12 +14,13 @@ constexpr double k_percent = 100.0;
 
 }  // namespace
 
-SimInputPacer::SimInputPacer(int baud, double slower_percent)
+SimInputPacer::SimInputPacer(int baud, double slower_percent, Clock::duration bridge)
     : byte_time_(baud <= 0
                      ? Clock::duration::zero()
                      : std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::nano>(
                            static_cast<double>(k_bits_per_byte) * k_nanoseconds_per_second / baud *
-                           (1.0 + slower_percent / k_percent)))) {}
+                           (1.0 + slower_percent / k_percent)))),
+      bridge_(bridge) {}
 
 void SimInputPacer::add(std::span<const std::uint8_t> bytes, Clock::time_point read_at) {
     if (!bytes.empty()) {
@@ -30,7 +31,15 @@ void SimInputPacer::add(std::span<const std::uint8_t> bytes, Clock::time_point r
 SimInputPacer::Clock::time_point SimInputPacer::next_start() const {
     const Chunk& front = held_.front();
     // A chunk begins on the line when it was read, unless the bytes before it still occupy it.
-    return front.taken == 0 ? std::max(line_free_, front.read_at) : line_free_;
+    return front.taken == 0 ? chunk_start(line_free_, front.read_at) : line_free_;
+}
+
+SimInputPacer::Clock::time_point SimInputPacer::chunk_start(Clock::time_point line_free,
+                                                            Clock::time_point read_at) const {
+    if (read_at > line_free && read_at - line_free <= bridge_) {
+        return line_free;
+    }
+    return std::max(line_free, read_at);
 }
 
 std::vector<std::uint8_t> SimInputPacer::take(Clock::time_point now) {
@@ -89,7 +98,7 @@ std::optional<SimInputPacer::Clock::time_point> SimInputPacer::held_until() cons
     Clock::time_point end = next_start() + byte_time_ * static_cast<std::int64_t>(held_.front().bytes.size() -
                                                                                   held_.front().taken);
     for (auto chunk = std::next(held_.begin()); chunk != held_.end(); ++chunk) {
-        end = std::max(end, chunk->read_at) + byte_time_ * static_cast<std::int64_t>(chunk->bytes.size());
+        end = chunk_start(end, chunk->read_at) + byte_time_ * static_cast<std::int64_t>(chunk->bytes.size());
     }
     return end;
 }

@@ -26,7 +26,10 @@ class SimInputPacer {
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit SimInputPacer(int baud, double slower_percent = 0.0);
+    // Bytes read no later than `bridge` after the line went quiet were waiting on it: they follow
+    // without a pause (for a reader that reads late on purpose, a slow line's).
+    explicit SimInputPacer(int baud, double slower_percent = 0.0,
+                           Clock::duration bridge = Clock::duration::zero());
 
     // Bytes read from the line at `read_at`.
     void add(std::span<const std::uint8_t> bytes, Clock::time_point read_at);
@@ -51,8 +54,11 @@ private:
     };
     // When the line starts carrying the front chunk's next byte.
     Clock::time_point next_start() const;
+    // When a chunk read at `read_at` starts on a line free from `line_free`.
+    Clock::time_point chunk_start(Clock::time_point line_free, Clock::time_point read_at) const;
 
     Clock::duration byte_time_;
+    Clock::duration bridge_;
     std::deque<Chunk> held_;
     Clock::time_point line_free_{};  // when the last byte taken had arrived
 };

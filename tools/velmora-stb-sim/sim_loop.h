@@ -21,18 +21,20 @@
 namespace velmora::stb_sim {
 
 // How far ahead of what a slow line has delivered its bytes are read off it.
-inline constexpr std::chrono::milliseconds k_read_ahead{10};
+inline constexpr std::chrono::milliseconds k_read_ahead{100};
 
 class SimLoop {
 public:
     // `baud` paces what the box takes in, as SimLine paces what it sends (0: unpaced). A line
     // `slower_percent` slow carries each byte to the box that much longer, and is read no sooner
-    // than it delivers, so the host's bytes wait on its side of the line as on a slow real one.
+    // than it delivers, so the host's bytes wait on its side of the line as on a slow real one; what
+    // is read within k_read_ahead of the line going quiet was waiting, and follows without a pause.
     SimLoop(SimBox& box, SimLine& line, int input_fd, int baud, double slower_percent = 0.0)
         : box_(box),
           line_(line),
           console_(input_fd),
-          input_(baud, slower_percent),
+          input_(baud, slower_percent,
+                 baud > 0 && slower_percent > 0.0 ? k_read_ahead : SimBox::Clock::duration::zero()),
           hold_back_(baud > 0 && slower_percent > 0.0) {}
 
     // SIGINT and SIGTERM end run() from then on instead of the process.
