@@ -85,5 +85,17 @@ TEST_F(InputPacerTest, HeldBytesEndWhenTheLastChunkHasCrossedTheLine) {
     EXPECT_EQ(pacer.held_until(), std::nullopt);
 }
 
+// A reader that reads a slow line late on purpose: what it reads soon after the line went quiet was
+// waiting on it and follows without a pause; a longer pause is the host's own and is kept.
+TEST_F(InputPacerTest, BytesReadSoonAfterTheLineWentQuietWereWaiting) {
+    SimInputPacer bridged(k_baud, 0.0, 5 * k_byte);
+    bridged.add(Bytes{1, 2}, t0);
+    bridged.add(Bytes{3}, t0 + 6 * k_byte);
+    EXPECT_EQ(bridged.held_until(), t0 + 3 * k_byte);
+    EXPECT_EQ(bridged.take(t0 + 6 * k_byte), (Bytes{1, 2, 3}));
+    bridged.add(Bytes{4}, t0 + 20 * k_byte);
+    EXPECT_EQ(bridged.next_arrival(), t0 + 21 * k_byte);
+}
+
 }  // namespace
 }  // namespace velmora::stb_sim::test
