@@ -111,13 +111,25 @@ void link_agent::go_online() {
     line_.set_link_state(LinkState::idle);
     // A test of an earlier connection ends: the box is about to be reset.
     events_.cancel_thread();
-    line_.set_port_closed(false);
     connection_lost_.store(false);
     owner_.set_panel_connected(false);
     set_active(true);
+    follow_port();
     output_.set_output_active(0);
     output_.output_reset();
     output_.output_text(std::string(k_reset_prompt) + "\n");
+}
+
+void link_agent::follow_port() {
+    // The connector announces only a change (a port that never opened is never said closed), so the
+    // port's state is asked for. Broadcasts reach the agent from before the first question; an answer
+    // that a broadcast may have overtaken is asked for again, so the last word is the port's own.
+    bool open = line_.connector_query();
+    line_.set_port_closed(!open);
+    for (bool now = line_.connector_query(); now != open; now = line_.connector_query()) {
+        open = now;
+        line_.set_port_closed(!open);
+    }
 }
 
 void link_agent::go_offline() {

@@ -87,8 +87,8 @@ public:
     bool link_thread_running() const { return holder_.thread_running(); }
     // True from the sync byte until the worker has ended that connection, failed or not.
     bool connecting() const { return holder_.connecting(); }
-    // True once the connector said its port closed, until it says a port opened or the owner goes
-    // online again.
+    // True while the port is not open: the connector said it closed, or it was not open when the
+    // owner went online; false again once the connector says a port opened.
     bool port_closed() const { return line_.port_closed(); }
     // True once the port closed after the last connection began: whatever the port that opens since
     // reaches, the box needs a reset to be sure of it.
@@ -97,6 +97,8 @@ public:
 private:
     void deliver_now(const component_msg& msg);
     void on_port_closed();
+    // Takes the connector's word on whether its port is open.
+    void follow_port();
     void receive(const std::uint8_t* bytes, std::size_t count);
     // Starts `body` on the task thread unless the line is held; `refused` runs on the caller's
     // thread then, after the text that names the holder.

@@ -57,8 +57,11 @@ void LinkConnection::pass() {
                 line.connector_switch(1);
             }
             session_.output.output_text("Got sync byte!\nStart sending client...\n");
-            LinkProtocol(session_).download_client(client_path_());
-            line.advance(LinkState::synced, LinkState::listening);
+            // A box without its client answers no handshake: one tried anyway would only blame the
+            // port. The download has said what failed; the next pass ends the connection.
+            line.advance(LinkState::synced, LinkProtocol(session_).download_client(client_path_())
+                                                ? LinkState::listening
+                                                : LinkState::idle);
             return;
         case LinkState::listening:
             handshake_and_upload();

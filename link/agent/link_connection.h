@@ -6,7 +6,8 @@
 // Callers may rely on:
 // - The worker sleeps (LinkEvents::park) until a sync byte wakes it, and between connections.
 // - Every connection ends with SetUpgInfo(UpgStatus::idle, 0, 0), failed or not, so "Connect with
-//   Panel" works again; the owner hears of each end (link_owner::link_changed). A failed handshake
+//   Panel" works again; the owner hears of each end (link_owner::link_changed). A failed client
+//   download ends it without a handshake (the download says why). A failed handshake
 //   shows "Handshake failed!Please check port and reset the STB!" unless the user has already left
 //   the connection (the line went idle); a failed upload prints " transfer error ....".
 // - stop() and join() end the worker whatever it was doing.

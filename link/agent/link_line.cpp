@@ -32,8 +32,7 @@ bool LinkLine::connector_switch(std::uint32_t value) {
     return connector_request(k_connector_upgrade_mode, value, nullptr) != 0;
 }
 
-std::chrono::milliseconds LinkLine::line_time(std::size_t bytes) {
-    std::uint32_t baud = connector_request(k_connector_baud, 0, nullptr);
+std::chrono::milliseconds LinkLine::line_time(std::size_t bytes, std::uint32_t baud) {
     if (baud == 0) {
         baud = k_fallback_baud;
     }
@@ -68,7 +67,8 @@ bool LinkLine::send_raw(std::span<const std::uint8_t> bytes) {
     }
     // The connector drops bytes in flight when its port fails and then reports nothing, so a send
     // waits only as long as its bytes need on the line plus a margin, and fails after that.
-    const std::chrono::milliseconds limit = line_time(bytes.size()) + timing_.send_margin;
+    const std::chrono::milliseconds limit =
+        timing_.send_limit(line_time(bytes.size(), connector_request(k_connector_baud, 0, nullptr)));
     connector_request(k_connector_send, static_cast<std::uint32_t>(bytes.size()), bytes.data());
     return platform::wait_for_either(send_done_, send_abort_, limit) == platform::WaitResult::first;
 }

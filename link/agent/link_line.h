@@ -5,7 +5,7 @@
 //
 // Callers may rely on:
 // - `send_raw` returns once the connector has reported every byte sent (true), or when the send was
-//   aborted or its report did not come within the bytes' time on the line plus LinkTiming::send_margin
+//   aborted or its report did not come within LinkTiming::send_limit of the bytes' time on the line
 //   (false). It fails at once while the port is known closed or the line has stopped. What the
 //   connector's request answers is not looked at: the contract leaves it to the host.
 // - `read_rx` blocks on the queue, not on a clock: it returns as soon as `count` bytes are queued, when
@@ -49,7 +49,8 @@ public:
     void set_link_state(LinkState state);
     // Moves the state on only from `from`, so a cancel meanwhile sticks; false when it was not `from`.
     bool advance(LinkState from, LinkState to);
-    // The connector said its port closed (until it says a port opened): no send can go out.
+    // The port is not open (the connector said it closed, or answered so when asked, until it says a
+    // port opened): no send can go out.
     void set_port_closed(bool closed) { port_closed_.store(closed); }
     bool port_closed() const { return port_closed_.load(); }
     // For good: every wait ends, every send and read from now on fails at once.
@@ -65,6 +66,9 @@ public:
     // Ends the send in progress, failed; the next send starts afresh.
     void abort() { send_abort_.set(); }
     std::uint32_t reported_count() const { return reported_count_.load(); }
+    // How long `bytes` need on a line at `baud`, 10 bits a byte, rounded up; a port that answers no
+    // baud rate (0) is taken as 9600, the slowest the box uses, so the wait is never short.
+    static std::chrono::milliseconds line_time(std::size_t bytes, std::uint32_t baud);
 
     // --- Receiving -------------------------------------------------------------------------------
     void queue(const std::uint8_t* bytes, std::size_t count);
@@ -84,7 +88,6 @@ private:
     bool reads_end() const { return idle() || stopped_.load(); }
     // Every read looks at whether it ends again now.
     void wake_readers();
-    std::chrono::milliseconds line_time(std::size_t bytes);
     std::uint32_t connector_request(std::uint32_t code, std::uint32_t param1, const void* param2);
 
     component_registry* const registry_;

@@ -29,7 +29,7 @@ constexpr std::uint8_t k_ack_error = 1;
 
 }  // namespace
 
-std::uint32_t LinkProtocol::download_client(const std::filesystem::path& path) {
+bool LinkProtocol::download_client(const std::filesystem::path& path) {
     link_owner& owner = session_.owner;
     owner.SetUpgInfo(UpgStatus::syncing, 0, k_syncing_total);
 
@@ -43,7 +43,7 @@ std::uint32_t LinkProtocol::download_client(const std::filesystem::path& path) {
         if (!session_.line.idle()) {
             owner.message_box("Failed to open zipped file!", LinkBoxButtons::ok);
         }
-        return 0;
+        return false;
     }
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (error || size > k_max_client_size) {
@@ -54,7 +54,7 @@ std::uint32_t LinkProtocol::download_client(const std::filesystem::path& path) {
         if (!session_.line.idle()) {
             owner.message_box(text, LinkBoxButtons::ok);
         }
-        return 0;
+        return false;
     }
 
     std::vector<std::uint8_t> image(k_client_header_size + size);
@@ -65,14 +65,16 @@ std::uint32_t LinkProtocol::download_client(const std::filesystem::path& path) {
     image.resize(k_client_header_size + length);
     const auto header = client_header(length);
     std::copy(header.begin(), header.end(), image.begin());
-    if (!session_.line.send_raw(image) && !session_.line.idle() && !session_.events.stopping()) {
-        // Neither cancelled nor a lost port: the box stopped taking bytes. Said now, before the
-        // handshake that follows fails for it.
+    if (session_.line.send_raw(image)) {
+        return true;
+    }
+    if (!session_.line.idle() && !session_.events.stopping()) {
+        // Neither cancelled nor a lost port: the box stopped taking bytes.
         session_.output.output_text("\nThe client download stalled at byte " +
                                     std::to_string(session_.line.reported_count()) + " of " +
                                     std::to_string(image.size()) + ": the box stopped taking bytes.\n");
     }
-    return static_cast<std::uint32_t>(image.size());
+    return false;
 }
 
 bool LinkProtocol::send_command(LinkCommand code, std::span<const std::uint8_t> payload,

@@ -6,8 +6,9 @@
 //   1. The box's boot code sends the sync byte 0xA5; the agent answers 0x60 at once (from deliver).
 //   2. download_client sends the client image (header and "velmora.bin") in one send. A missing file
 //      is reported with "Failed to open zipped file!" and the path in the output window, a file too
-//      large for the box's buffer with its own message; either way nothing is sent, and the
-//      handshake that follows fails.
+//      large for the box's buffer with its own message; either way nothing is sent. A box that stops
+//      taking the client is named with the byte it stopped at. A box without its client answers no
+//      handshake, so after a failed download the connection ends there.
 //   3. After three waits of LinkTiming::client_start_wait the handshake sends command 80 with
 //      "KORVATE P2P UPG" and expects the box to echo the 15 characters.
 //   4. upload_all writes the LED font into the owner's block and sends all 1564 bytes: command 81,
@@ -42,9 +43,9 @@ class LinkProtocol {
 public:
     explicit LinkProtocol(const LinkSession& session) : session_(session) {}
 
-    // Sends the client file at `path`. The number of bytes sent: the 12-byte header and the file, or
-    // 0 when nothing was sent.
-    std::uint32_t download_client(const std::filesystem::path& path);
+    // Sends the client file at `path`, the 12-byte header first; true once the connector reported
+    // every byte sent, false when nothing was sent (no file, too large) or the send failed.
+    bool download_client(const std::filesystem::path& path);
     bool send_command(LinkCommand code, std::span<const std::uint8_t> payload,
                       std::chrono::milliseconds result_limit);
     bool handshake();

@@ -3,12 +3,16 @@
 // for; a test or a tool may pass shorter ones, and nothing else in the link spells a wait.
 //
 // Callers may rely on: every member is used as given (a zero wait polls once), and a link agent
-// copies the struct at construction.
+// copies the struct at construction. A send's limit grows with its time on the line (send_limit).
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 
 namespace velmora {
+
+// A whole, in LinkTiming::send_margin_percent.
+inline constexpr std::chrono::milliseconds::rep k_percent = 100;
 
 struct LinkTiming {
     using Milliseconds = std::chrono::milliseconds;
@@ -33,6 +37,18 @@ struct LinkTiming {
     Milliseconds test_reply{1000};
     // Added to the time a send needs on the line before a missing completion report fails it.
     Milliseconds send_margin{2000};
+    // And this share of that time, in percent, on top: a real line runs a few percent off its nominal
+    // rate (a USB adapter's clock often does), and over a long send (a 2 MiB client needs three
+    // minutes at 115200 baud) that adds up to more than any fixed margin.
+    std::uint32_t send_margin_percent{5};
+
+    // How long a send that needs `line_time` on the line waits for its completion report.
+    Milliseconds send_limit(Milliseconds line_time) const {
+        const Milliseconds share{
+            (line_time.count() * static_cast<Milliseconds::rep>(send_margin_percent) + k_percent - 1) /
+            k_percent};
+        return line_time + share + send_margin;
+    }
 };
 
 }  // namespace velmora

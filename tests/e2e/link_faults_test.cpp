@@ -99,15 +99,15 @@ const FaultCase k_fault_cases[] = {
      {"Got sync byte!\nStart sending client...\n", k_end_downloading},
      0,
      {}},
+    // Without its client the box answers no handshake: none is tried, nothing blames the port.
     {"client_file_missing",
      {},
      true,
      {},
      false,
-     {"Got sync byte!\nStart sending client...\n", "Client file not found: ", "Start to check serial...\n",
-      k_fail_1},
-     3,
-     {"Failed to open zipped file!", k_handshake_failed_box}},
+     {"Got sync byte!\nStart sending client...\n", "Client file not found: "},
+     0,
+     {"Failed to open zipped file!"}},
 };
 
 class LinkFaultTest : public PanelLinkTest, public ::testing::WithParamInterface<FaultCase> {};
@@ -142,6 +142,7 @@ TEST_P(LinkFaultTest, TheUserIsToldAndTheLinkEndsIdle) {
     if (c.client_file_missing) {
         EXPECT_NE(texts.find((dir / "no-such-client.bin").string()), std::string::npos) << texts;
         EXPECT_FALSE(std::filesystem::exists(record_dir / "client.bin"));
+        EXPECT_EQ(count_of(texts, "Start to check serial...\n"), 0u) << texts;
     }
     if (c.ends_connected) {
         EXPECT_EQ(recorded("block.bin"), view_block());

@@ -174,9 +174,14 @@ TEST_F(PanelSessionTest, ConnectThenSendConfigCaptureAKeyGetTheLedMapAndFindALam
     EXPECT_EQ(block[k_led_font_count_offset], 57);
     EXPECT_EQ(block[k_led_font_count_offset + 1], 0);
 
+    // As the README has it: syncing, then the block taken, then blank once the connection ends.
     const std::vector<std::string>& shown = status_history->texts();
-    EXPECT_NE(std::find(shown.begin(), shown.end(), "Transferring: 1564/1564"), shown.end())
-        << "the status line showed: " << ::testing::PrintToString(shown);
+    const auto syncing = std::find(shown.begin(), shown.end(), "Sync with slave, please wait...");
+    const auto transferred = std::find(shown.begin(), shown.end(), "Transferring: 1564/1564");
+    EXPECT_NE(transferred, shown.end()) << "the status line showed: " << ::testing::PrintToString(shown);
+    EXPECT_LT(syncing, transferred) << ::testing::PrintToString(shown);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), " ") << ::testing::PrintToString(shown);
     ASSERT_NO_FATAL_FAILURE(
         expect_texts_in_order({"Got sync byte!\nStart sending client...\n", "Start to check serial...\n",
                                "Start to send all configuration data...\n", "\nEnd downloading!"}));

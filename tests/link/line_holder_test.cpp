@@ -15,16 +15,9 @@ namespace {
 constexpr char k_port_closed[] = "\n!!The serial port is closed! Open it, then try again.\n";
 
 const Bytes k_one{'1'};
-const std::array<std::int32_t, 3> k_status_reset{0, 0, 0};
 
 Post end_post(LinkPage page, WindowMessage message) {
     return Post{page, message_number(message)};
-}
-
-// The connection gives the line up a moment before it resets the status line: its end is that reset.
-bool connection_ended(LinkFixture& fx) {
-    const auto statuses = fx.owner.upg_info();
-    return !fx.agent().connecting() && !statuses.empty() && statuses.back() == k_status_reset;
 }
 
 std::size_t frames_of(const std::vector<Bytes>& sends, LinkCommand code) {
@@ -36,13 +29,22 @@ std::size_t frames_of(const std::vector<Bytes>& sends, LinkCommand code) {
 
 TEST(LineHolderTest, TestsStartedWhileTheBoxConnectsAreRefusedAndTheConnectionRunsOn) {
     LinkFixture fx;
+    fx.give_client();
     BoxModel box;
-    fx.connector.set_model(std::ref(box));
+    // The client's send is reported only when the test lets it: until then the worker is in the
+    // download, the connection has begun and holds the line.
+    std::atomic<bool> client_held{true};
+    fx.connector.reports = false;
+    fx.connector.set_model([&](const Bytes& sent) {
+        const bool client = sent.size() == LinkFixture::k_client_size + k_client_header_size;
+        if (!client || !client_held.load()) {
+            fx.connector.report(static_cast<std::uint32_t>(sent.size()));
+        }
+        return box(sent);
+    });
     fx.agent().go_online();
-    // The worker stops at the missing client's box: the connection has begun and holds the line.
-    fx.owner.hold_boxes();
     fx.connector.receive({0xA5});
-    ASSERT_TRUE(wait_until([&] { return !fx.owner.boxes().empty(); }));
+    ASSERT_TRUE(wait_until([&] { return fx.connector.send_count() == 2; }));
     EXPECT_TRUE(fx.agent().connecting());
     fx.owner.lamp_running = 1;
     fx.owner.key_running = 1;
@@ -63,12 +65,13 @@ TEST(LineHolderTest, TestsStartedWhileTheBoxConnectsAreRefusedAndTheConnectionRu
                                  end_post(LinkPage::led_map, WindowMessage::led_map_ended)}));
     EXPECT_EQ(fx.agent().link_state(), LinkState::synced);
 
-    fx.owner.release_boxes();
-    ASSERT_TRUE(wait_until([&] { return fx.owner.connected.load() == 1 && connection_ended(fx); }));
+    client_held.store(false);
+    fx.connector.report(static_cast<std::uint32_t>(LinkFixture::k_client_size + k_client_header_size));
+    ASSERT_TRUE(wait_until([&] { return fx.owner.connected.load() == 1 && fx.connection_ended(); }));
     const std::vector<Bytes> sends = fx.connector.sends();
     EXPECT_EQ(frames_of(sends, LinkCommand::handshake), 1u);
     EXPECT_EQ(frames_of(sends, LinkCommand::announce_block), 1u);
-    EXPECT_EQ(fx.owner.boxes(), std::vector<std::string>{"Failed to open zipped file!"});
+    EXPECT_TRUE(fx.owner.boxes().empty()) << testing::PrintToString(fx.owner.boxes());
 
     // Once the connection has ended, the line is free again.
     fx.owner.key_running = 0;
@@ -102,14 +105,20 @@ TEST_P(ConnectionEndTest, TheStatusLineIsResetAndTheLinkIdle) {
     ASSERT_TRUE(wait_until([&] { return c.ready(fx); }));
     c.act(fx);
     ASSERT_TRUE(wait_until([&] {
-        return connection_ended(fx) && fx.agent().link_state() == LinkState::idle;
+        return fx.connection_ended() && fx.agent().link_state() == LinkState::idle;
     })) << "the connection did not end with the status line reset";
     EXPECT_EQ(fx.owner.connected.load(), 0);
     EXPECT_EQ(fx.output.count(k_port_closed), c.port_closed ? 1u : 0u);
 }
 
+// A box that takes the client; it answers nothing.
+void silent_box(LinkFixture& fx) {
+    fx.give_client();
+}
+
 // A box that runs the client but never acknowledges the block.
 void box_without_block_ack(LinkFixture& fx) {
+    fx.give_client();
     auto box = std::make_shared<BoxModel>();
     fx.connector.set_model([box](const Bytes& sent) {
         const Bytes reply = (*box)(sent);
@@ -125,15 +134,18 @@ void nothing(LinkFixture&) {}
 
 INSTANTIATE_TEST_SUITE_P(
     Ends, ConnectionEndTest,
-    testing::Values(EndCase{"handshake_fails", nothing,
-                            [](LinkFixture& fx) { return fx.owner.boxes().size() == 2; }, nothing, false},
+    testing::Values(EndCase{"handshake_fails", silent_box,
+                            [](LinkFixture& fx) { return fx.owner.boxes().size() == 1; }, nothing, false},
+                    // Without its client the box answers no handshake: the connection ends there.
+                    EndCase{"client_missing", nothing,
+                            [](LinkFixture& fx) { return fx.owner.boxes().size() == 1; }, nothing, false},
                     EndCase{"block_unacknowledged_and_cancelled",
                             [](LinkFixture& fx) {
                                 box_without_block_ack(fx);
                                 fx.owner.answer_boxes(LinkBoxAnswer::cancel);
                             },
                             [](LinkFixture&) { return true; }, nothing, false},
-                    EndCase{"port_closed_while_the_box_starts_the_client", nothing,
+                    EndCase{"port_closed_while_the_box_starts_the_client", silent_box,
                             [](LinkFixture& fx) { return fx.agent().link_state() == LinkState::listening; },
                             [](LinkFixture& fx) { fx.connector.close_port(); }, true},
                     EndCase{"port_closed_mid_upload", box_without_block_ack, waits_for_block_ack,
@@ -288,6 +300,30 @@ TEST(LineHolderTest, AClosedPortFailsSendsAtOnceUntilAPortOpens) {
     EXPECT_FALSE(fx.agent().port_closed());
     EXPECT_TRUE(fx.agent().line().send_raw(Bytes{3}));
     EXPECT_EQ(fx.connector.sends(), (std::vector<Bytes>{{2}, {3}}));
+}
+
+// The connector announces only a change: a port that was not open when the owner went online (one that
+// never opened, a network port whose server refused it) is closed from the start, and sends fail at
+// once, until the port opens.
+TEST(LineHolderTest, GoingOnlineWithAPortThatIsNotOpenFindsItClosed) {
+    LinkTiming timing = fast_timing();
+    timing.send_margin = 1h;
+    LinkFixture fx(timing);
+    fx.connector.open = false;  // never opened: nothing was broadcast
+    fx.agent().go_online();
+    EXPECT_TRUE(fx.agent().port_closed());
+    auto send = std::async(std::launch::async, [&] { return fx.agent().line().send_raw(Bytes{1}); });
+    const bool ended = wait_until([&] { return send.wait_for(0s) == std::future_status::ready; }, 2s);
+    if (!ended) {
+        fx.agent().line().abort();  // so the test fails instead of waiting out the margin
+    }
+    EXPECT_TRUE(ended) << "a send waited for a port that is not open";
+    EXPECT_FALSE(send.get());
+
+    fx.connector.open_port();
+    EXPECT_FALSE(fx.agent().port_closed());
+    EXPECT_TRUE(fx.agent().line().send_raw(Bytes{2}));
+    EXPECT_EQ(fx.connector.sends(), (std::vector<Bytes>{{2}}));
 }
 
 }  // namespace

@@ -213,6 +213,7 @@ TEST(LinkAgentTest, WorkerNeverLosesAWake) {
     timing.receipt_reply = 1ms;
     timing.command_result = 1ms;
     LinkFixture fx(timing);
+    fx.give_client();
     // The box refuses the handshake at once, so every connection ends idle quickly.
     fx.connector.set_model([](const Bytes& sent) {
         return sent.size() >= k_command_overhead ? Bytes{0, 0, 0, 1, 0, 0} : Bytes{};
@@ -228,7 +229,7 @@ TEST(LinkAgentTest, WorkerNeverLosesAWake) {
             << i;
     }
     ASSERT_TRUE(wait_until([&] {
-        return fx.owner.boxes().size() == 2 * static_cast<std::size_t>(k_connections) &&
+        return fx.owner.boxes().size() == static_cast<std::size_t>(k_connections) &&
                fx.agent().link_state() == LinkState::idle;
     }));
 }
@@ -237,6 +238,7 @@ TEST(LinkAgentTest, DestructionMidUploadJoinsTheWorker) {
     LinkTiming timing = fast_timing();
     timing.block_ack = 1h;
     LinkFixture fx(timing);
+    fx.give_client();
     BoxModel box;
     fx.connector.set_model([&box](const Bytes& sent) {
         const Bytes reply = box(sent);

@@ -3,6 +3,8 @@
 // with the view's and the pages' flags.
 #pragma once
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -10,8 +12,11 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -427,15 +432,50 @@ private:
     std::optional<std::array<std::uint8_t, 256>> led_map_;
 };
 
+// A file in a folder of its own, removed with it.
+class TempFile {
+public:
+    explicit TempFile(std::uintmax_t size) {
+        namespace fs = std::filesystem;
+        folder_ = fs::temp_directory_path() /
+                  ("velmora-link-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+        fs::create_directories(folder_);
+        path_ = folder_ / "velmora.bin";
+        std::ofstream(path_, std::ios::binary) << std::string(std::min<std::uintmax_t>(size, 64), 'C');
+        fs::resize_file(path_, size);
+    }
+    ~TempFile() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    static inline std::atomic<int> counter_{0};
+    std::filesystem::path folder_;
+    std::filesystem::path path_;
+};
+
 // An agent among its fakes. The fakes outlive the agent; boxes are released before it goes, so its
-// destruction never waits on a user.
+// destruction never waits on a user. Its client file is missing, so a connection ends after the
+// download, until a test gives it one.
 class LinkFixture {
 public:
+    // The size of the client give_client makes: its image is 312 bytes.
+    static constexpr std::uintmax_t k_client_size = 300;
+
     explicit LinkFixture(LinkTiming timing = fast_timing())
         : agent_(std::make_unique<link_agent>(owner, &registry, timing)) {
         connector.attach(agent_.get());
         agent_->set_client_path("/nonexistent/velmora-test/velmora.bin");
         owner.wake_test_thread = [this] { agent_->page_changed(); };
+    }
+    // A client file for the box, so that a connection goes on to the handshake.
+    void give_client() {
+        client_ = std::make_unique<TempFile>(k_client_size);
+        agent_->set_client_path(client_->path());
     }
     ~LinkFixture() { destroy(); }
 
@@ -448,6 +488,13 @@ public:
     }
     // The state the test threads and the light/dim command run in.
     void listen() { agent_->line().set_link_state(LinkState::listening); }
+    // A connection gives the line up a moment before it says its last words and resets the status
+    // line: it has ended once that reset is seen.
+    bool connection_ended() {
+        const auto statuses = owner.upg_info();
+        return !agent_->connecting() && !statuses.empty() &&
+               statuses.back() == std::array<std::int32_t, 3>{0, 0, 0};
+    }
 
     HostRegistry registry;
     FakeOutput output{&registry};
@@ -455,6 +502,7 @@ public:
     FakeOwner owner;
 
 private:
+    std::unique_ptr<TempFile> client_;
     std::unique_ptr<link_agent> agent_;
 };
 

@@ -40,29 +40,6 @@ Bytes joined(std::initializer_list<Bytes> parts) {
     return all;
 }
 
-// A file in a folder of its own, removed with it.
-class TempFile {
-public:
-    explicit TempFile(std::uintmax_t size) {
-        folder_ = fs::temp_directory_path() /
-                  ("velmora-link-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-        fs::create_directories(folder_);
-        path_ = folder_ / "velmora.bin";
-        std::ofstream(path_, std::ios::binary) << std::string(std::min<std::uintmax_t>(size, 64), 'C');
-        fs::resize_file(path_, size);
-    }
-    ~TempFile() {
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    static inline int counter_ = 0;
-    fs::path folder_;
-    fs::path path_;
-};
-
 struct CommandCase {
     const char* name;
     std::vector<Bytes> replies;  // one per frame sent
@@ -147,7 +124,7 @@ TEST(DownloadClientTest, SendsHeaderAndFileInOnePiece) {
     const TempFile client(1000);
     fx.agent().set_client_path(client.path());
     fx.agent().line().set_link_state(LinkState::synced);
-    EXPECT_EQ(protocol(fx).download_client(fx.agent().client_path()), 1012u);
+    EXPECT_TRUE(protocol(fx).download_client(fx.agent().client_path()));
     const std::vector<Bytes> sends = fx.connector.sends();
     ASSERT_EQ(sends.size(), 1u);
     const auto header = client_header(1000);
@@ -162,7 +139,7 @@ TEST(DownloadClientTest, MissingFileIsNamedAndNothingIsSent) {
     LinkFixture fx;
     fx.agent().set_client_path("/nonexistent/velmora-test/client.bin");
     fx.agent().line().set_link_state(LinkState::synced);
-    EXPECT_EQ(protocol(fx).download_client(fx.agent().client_path()), 0u);
+    EXPECT_FALSE(protocol(fx).download_client(fx.agent().client_path()));
     EXPECT_TRUE(fx.connector.sends().empty());
     EXPECT_EQ(fx.owner.boxes(), (std::vector<std::string>{"Failed to open zipped file!"}));
     const std::vector<std::string> texts = fx.output.texts();
@@ -172,7 +149,7 @@ TEST(DownloadClientTest, MissingFileIsNamedAndNothingIsSent) {
 
 TEST(DownloadClientTest, MissingFileOnACancelledLinkShowsNoBox) {
     LinkFixture fx;
-    EXPECT_EQ(protocol(fx).download_client(fx.agent().client_path()), 0u);
+    EXPECT_FALSE(protocol(fx).download_client(fx.agent().client_path()));
     EXPECT_TRUE(fx.owner.boxes().empty());
 }
 
@@ -181,7 +158,7 @@ TEST(DownloadClientTest, FileLargerThanTheBoxTakesIsRefused) {
     const TempFile client(k_max_client_size + 1);
     fx.agent().set_client_path(client.path());
     fx.agent().line().set_link_state(LinkState::synced);
-    EXPECT_EQ(protocol(fx).download_client(fx.agent().client_path()), 0u);
+    EXPECT_FALSE(protocol(fx).download_client(fx.agent().client_path()));
     EXPECT_TRUE(fx.connector.sends().empty());
     const std::vector<std::string> boxes = fx.owner.boxes();
     ASSERT_EQ(boxes.size(), 1u);
@@ -195,8 +172,9 @@ TEST(DownloadClientTest, FileOfTheLargestSizeGoesOut) {
     const TempFile client(k_max_client_size);
     fx.agent().set_client_path(client.path());
     fx.agent().line().set_link_state(LinkState::synced);
-    EXPECT_EQ(protocol(fx).download_client(fx.agent().client_path()), k_client_buffer_size);
+    EXPECT_TRUE(protocol(fx).download_client(fx.agent().client_path()));
     ASSERT_EQ(fx.connector.send_count(), 1u);
+    EXPECT_EQ(fx.connector.sends()[0].size(), k_client_buffer_size);
 }
 
 struct StallCase {
@@ -229,7 +207,7 @@ TEST_P(DownloadStallTest, AStalledDownloadIsNamedWithTheByteItStoppedAt) {
         }
         return Bytes{};
     });
-    EXPECT_EQ(protocol(fx).download_client(fx.agent().client_path()), 1012u);
+    EXPECT_FALSE(protocol(fx).download_client(fx.agent().client_path()));
     const std::string stall =
         "\nThe client download stalled at byte 1000 of 1012: the box stopped taking bytes.\n";
     EXPECT_EQ(fx.output.count(stall), GetParam().stall_said ? 1u : 0u);
@@ -240,31 +218,82 @@ INSTANTIATE_TEST_SUITE_P(Stalls, DownloadStallTest,
                                          StallCase{"port_closed", true, false}),
                          [](const testing::TestParamInfo<StallCase>& info) { return info.param.name; });
 
-TEST(ConnectionTest, AStalledDownloadIsSaidBeforeTheHandshakeFails) {
+// However the client download fails, the connection ends there: a box without its client answers no
+// handshake, and a failed one would blame the port. The status line is reset, and the next reset
+// with the client in place connects.
+enum class DownloadFault { file_missing, file_too_large, box_stops_reading };
+
+struct FailedDownloadCase {
+    const char* name;
+    DownloadFault fault;
+    // The start of a text in the output window, and of the one message box (none when empty).
+    std::string text;
+    std::string box;
+};
+
+class FailedDownloadTest : public testing::TestWithParam<FailedDownloadCase> {};
+
+TEST_P(FailedDownloadTest, EndsTheConnectionWithoutAHandshake) {
+    const FailedDownloadCase& c = GetParam();
     LinkFixture fx(short_send_margin());
+    const TempFile too_large(k_max_client_size + 1);
     const TempFile client(300);
-    fx.agent().set_client_path(client.path());
-    fx.connector.reports = false;
-    // The sync answer is reported; of the client only its first 100 bytes; nothing is answered.
-    fx.connector.set_model([&](const Bytes& sent) {
-        fx.connector.report(
-            sent.size() == 1 ? 1 : std::min<std::uint32_t>(100, static_cast<std::uint32_t>(sent.size())));
-        return Bytes{};
-    });
+    if (c.fault == DownloadFault::file_too_large) {
+        fx.agent().set_client_path(too_large.path());
+    } else if (c.fault == DownloadFault::box_stops_reading) {
+        fx.agent().set_client_path(client.path());
+        fx.connector.reports = false;
+        // The sync answer is reported; of the client only its first 100 bytes.
+        fx.connector.set_model([&](const Bytes& sent) {
+            fx.connector.report(
+                sent.size() == 1 ? 1 : std::min<std::uint32_t>(100, static_cast<std::uint32_t>(sent.size())));
+            return Bytes{};
+        });
+    }
     fx.agent().go_online();
     fx.connector.receive({0xA5});
-    ASSERT_TRUE(wait_until(
-        [&] { return fx.owner.boxes().size() == 1 && fx.agent().link_state() == LinkState::idle; }));
+    ASSERT_TRUE(wait_until([&] {
+        return fx.connection_ended() && fx.agent().link_state() == LinkState::idle &&
+               fx.owner.boxes().size() == (c.box.empty() ? 0u : 1u);
+    }));
     const std::vector<std::string> texts = fx.output.texts();
-    const auto stall =
-        std::find(texts.begin(), texts.end(),
-                  "\nThe client download stalled at byte 100 of 312: the box stopped taking bytes.\n");
-    const auto handshake = std::find(texts.begin(), texts.end(), "Start to check serial...\n");
-    ASSERT_NE(stall, texts.end());
-    EXPECT_LT(stall, handshake);
-    EXPECT_EQ(fx.owner.boxes(),
-              std::vector<std::string>{"Handshake failed!Please check port and reset the STB!"});
+    EXPECT_NE(std::find_if(texts.begin(), texts.end(),
+                           [&](const std::string& text) { return text.starts_with(c.text); }),
+              texts.end())
+        << testing::PrintToString(texts);
+    EXPECT_EQ(fx.output.count("Start to check serial...\n"), 0u) << testing::PrintToString(texts);
+    if (!c.box.empty()) {
+        EXPECT_TRUE(fx.owner.boxes().front().starts_with(c.box)) << fx.owner.boxes().front();
+    }
+    // Nothing went out after the client: no handshake frame.
+    const std::vector<Bytes> sends = fx.connector.sends();
+    EXPECT_EQ(sends.size(), c.fault == DownloadFault::box_stops_reading ? 2u : 1u);
+    EXPECT_EQ(fx.owner.connected.load(), 0);
+
+    // The user puts the client in place and resets the box again.
+    fx.agent().set_client_path(client.path());
+    BoxModel box;
+    fx.connector.set_model(std::ref(box));
+    fx.connector.reports = true;
+    fx.connector.receive({0xA5});
+    EXPECT_TRUE(wait_until([&] {
+        return fx.owner.connected.load() == 1 && !fx.agent().connecting() &&
+               fx.agent().link_state() == LinkState::idle;
+    }));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Downloads, FailedDownloadTest,
+    testing::Values(FailedDownloadCase{"file_missing", DownloadFault::file_missing,
+                                       "Client file not found: /nonexistent/velmora-test/velmora.bin",
+                                       "Failed to open zipped file!"},
+                    FailedDownloadCase{"file_too_large", DownloadFault::file_too_large, "The client file ",
+                                       "The client file "},
+                    FailedDownloadCase{
+                        "box_stops_reading", DownloadFault::box_stops_reading,
+                        "\nThe client download stalled at byte 100 of 312: the box stopped taking bytes.\n",
+                        ""}),
+    [](const testing::TestParamInfo<FailedDownloadCase>& info) { return info.param.name; });
 
 class UploadTest : public testing::Test {
 protected:
@@ -441,15 +470,18 @@ TEST(ConnectionTest, WorkerRunsDownloadHandshakeAndUploadToAConnectedPanel) {
     EXPECT_EQ(fx.owner.upg_info().back(), (std::array<std::int32_t, 3>{0, 0, 0}));
 }
 
+// The box takes the client but answers nothing.
 TEST(ConnectionTest, FailedHandshakeTellsTheUserAndGoesIdle) {
     LinkFixture fx;
+    const TempFile client(300);
+    fx.agent().set_client_path(client.path());
     fx.agent().go_online();
     fx.connector.receive({0xA5});
     ASSERT_TRUE(wait_until(
-        [&] { return fx.owner.boxes().size() == 2 && fx.agent().link_state() == LinkState::idle; }));
+        [&] { return fx.owner.boxes().size() == 1 && fx.agent().link_state() == LinkState::idle; }));
     EXPECT_EQ(fx.owner.boxes(),
-              (std::vector<std::string>{"Failed to open zipped file!",
-                                        "Handshake failed!Please check port and reset the STB!"}));
+              (std::vector<std::string>{"Handshake failed!Please check port and reset the STB!"}));
+    EXPECT_EQ(fx.output.count("\n!!TEST CMD fail-1!"), 1u);
     EXPECT_EQ(fx.owner.connected.load(), 0);
 }
 

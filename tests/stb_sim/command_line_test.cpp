@@ -115,6 +115,18 @@ TEST_F(OptionsTest, DefaultsArePacedAtTheUsualSpeedWithTheFontMap) {
     EXPECT_EQ(parsed.options.led_map, font_led_map());
     EXPECT_EQ(parsed.options.led_map_delay_ms, k_led_map_delay.count());
     EXPECT_TRUE(parsed.options.device.empty());
+    EXPECT_EQ(parsed.options.slow_input_percent, 0);
+}
+
+// A line that takes in a few percent slower than its rate, as a USB adapter off its clock; only a paced
+// line has a pace to slow.
+TEST_F(OptionsTest, TakesASlowInputOnAPacedLineOnly) {
+    const Parsed parsed = parse({"--baud", "9600", "--slow-input", "3"});
+    ASSERT_EQ(parsed.exit_code, std::nullopt) << parsed.err;
+    EXPECT_EQ(parsed.options.slow_input_percent, 3);
+    const Parsed unpaced = parse({"--baud", "0", "--slow-input", "3"});
+    EXPECT_EQ(unpaced.exit_code, k_exit_usage);
+    EXPECT_NE(unpaced.err.find("--slow-input"), std::string::npos) << unpaced.err;
 }
 
 TEST_F(OptionsTest, HelpNamesEveryFaultAndInputLine) {
@@ -123,8 +135,8 @@ TEST_F(OptionsTest, HelpNamesEveryFaultAndInputLine) {
     for (const FaultInfo& info : k_faults) {
         EXPECT_NE(parsed.out.find(info.name), std::string::npos) << info.name;
     }
-    for (const char* word :
-         {"reset", "key USERCODE KEY", "quit", "--reset-after", "--record", "--led-map", "--led-map-delay"}) {
+    for (const char* word : {"reset", "key USERCODE KEY", "quit", "--reset-after", "--record", "--led-map",
+                             "--led-map-delay", "--slow-input"}) {
         EXPECT_NE(parsed.out.find(word), std::string::npos) << word;
     }
 }
@@ -165,6 +177,8 @@ TEST_F(OptionsTest, RefusesBadNumbersSayingWhatTheyMustBe) {
         {{"--reset-after", "soon"}, "--reset-after: 'soon' " + seconds_range},
         {{"--client-limit", "-1"}, "--client-limit: '-1' " + limit_range},
         {{"--client-limit", "4294967296"}, "--client-limit: '4294967296' " + limit_range},
+        {{"--slow-input", "51"}, "--slow-input: '51' is not a whole number from 0 to 50"},
+        {{"--slow-input", "2.5"}, "--slow-input: '2.5' is not a whole number from 0 to 50"},
     };
     for (const auto& [args, message] : cases) {
         SCOPED_TRACE(args[0] + " " + args[1]);

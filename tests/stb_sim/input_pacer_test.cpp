@@ -60,5 +60,42 @@ TEST_F(InputPacerTest, WithoutABaudRateNothingIsHeldAndAGoneLineGivesUpEverythin
     EXPECT_TRUE(pacer.take(t0 + std::chrono::hours(1)).empty());
 }
 
+// A line 3 % slow carries each byte 1.03 ms at the rate of 1 ms: of 200 bytes read at once, 97 have
+// arrived after 100 ms, the last after 206 ms. The loop reads such a line only a little ahead of it.
+TEST_F(InputPacerTest, ASlowLineCarriesEachByteThatMuchLonger) {
+    SimInputPacer slow(k_baud, 3.0);
+    slow.add(pattern(200, 4), t0);
+    EXPECT_EQ(slow.take(t0 + std::chrono::milliseconds(100)).size(), 97u);
+    EXPECT_EQ(slow.held_until(), t0 + std::chrono::microseconds(206'000));
+    EXPECT_EQ(slow.bytes_in(std::chrono::milliseconds(10)), 9u);
+    EXPECT_EQ(pacer.bytes_in(std::chrono::milliseconds(10)), 10u);
+    EXPECT_EQ(SimInputPacer(0).bytes_in(std::chrono::milliseconds(10)), 0u);
+}
+
+TEST_F(InputPacerTest, HeldBytesEndWhenTheLastChunkHasCrossedTheLine) {
+    EXPECT_EQ(pacer.held_until(), std::nullopt);
+    pacer.add(Bytes{1, 2}, t0);
+    // Read after the line went quiet: it starts when read.
+    pacer.add(Bytes{3, 4, 5}, t0 + 10 * k_byte);
+    EXPECT_EQ(pacer.held_until(), t0 + 13 * k_byte);
+    // Read while the line still carries the first: it follows without a pause.
+    pacer.add(Bytes{6}, t0 + 11 * k_byte);
+    EXPECT_EQ(pacer.held_until(), t0 + 14 * k_byte);
+    EXPECT_EQ(pacer.take(t0 + 14 * k_byte).size(), 6u);
+    EXPECT_EQ(pacer.held_until(), std::nullopt);
+}
+
+// A reader that reads a slow line late on purpose: what it reads soon after the line went quiet was
+// waiting on it and follows without a pause; a longer pause is the host's own and is kept.
+TEST_F(InputPacerTest, BytesReadSoonAfterTheLineWentQuietWereWaiting) {
+    SimInputPacer bridged(k_baud, 0.0, 5 * k_byte);
+    bridged.add(Bytes{1, 2}, t0);
+    bridged.add(Bytes{3}, t0 + 6 * k_byte);
+    EXPECT_EQ(bridged.held_until(), t0 + 3 * k_byte);
+    EXPECT_EQ(bridged.take(t0 + 6 * k_byte), (Bytes{1, 2, 3}));
+    bridged.add(Bytes{4}, t0 + 20 * k_byte);
+    EXPECT_EQ(bridged.next_arrival(), t0 + 21 * k_byte);
+}
+
 }  // namespace
 }  // namespace velmora::stb_sim::test

@@ -81,5 +81,5 @@ int main(int argc, char** argv) {
         reset_after =
             std::chrono::milliseconds(static_cast<long long>(*options.reset_after_seconds * 1000.0));
     }
-    return SimLoop(box, *line, STDIN_FILENO, options.baud).run(reset_after);
+    return SimLoop(box, *line, STDIN_FILENO, options.baud, options.slow_input_percent).run(reset_after);
 }

@@ -1,6 +1,7 @@
 #include "tools/velmora-stb-sim/sim_input_pacer.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace velmora::stb_sim {
 
@@ -8,13 +9,18 @@ namespace {
 
 // A byte on the line: start bit, eight data bits, stop bit.
 constexpr std::int64_t k_bits_per_byte = 10;
+constexpr double k_nanoseconds_per_second = 1e9;
+constexpr double k_percent = 100.0;
 
 }  // namespace
 
-SimInputPacer::SimInputPacer(int baud)
-    : byte_time_(baud <= 0 ? Clock::duration::zero()
-                           : std::chrono::duration_cast<Clock::duration>(
-                                 std::chrono::nanoseconds(k_bits_per_byte * 1'000'000'000 / baud))) {}
+SimInputPacer::SimInputPacer(int baud, double slower_percent, Clock::duration bridge)
+    : byte_time_(baud <= 0
+                     ? Clock::duration::zero()
+                     : std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::nano>(
+                           static_cast<double>(k_bits_per_byte) * k_nanoseconds_per_second / baud *
+                           (1.0 + slower_percent / k_percent)))),
+      bridge_(bridge) {}
 
 void SimInputPacer::add(std::span<const std::uint8_t> bytes, Clock::time_point read_at) {
     if (!bytes.empty()) {
@@ -25,7 +31,15 @@ void SimInputPacer::add(std::span<const std::uint8_t> bytes, Clock::time_point r
 SimInputPacer::Clock::time_point SimInputPacer::next_start() const {
     const Chunk& front = held_.front();
     // A chunk begins on the line when it was read, unless the bytes before it still occupy it.
-    return front.taken == 0 ? std::max(line_free_, front.read_at) : line_free_;
+    return front.taken == 0 ? chunk_start(line_free_, front.read_at) : line_free_;
+}
+
+SimInputPacer::Clock::time_point SimInputPacer::chunk_start(Clock::time_point line_free,
+                                                            Clock::time_point read_at) const {
+    if (read_at > line_free && read_at - line_free <= bridge_) {
+        return line_free;
+    }
+    return std::max(line_free, read_at);
 }
 
 std::vector<std::uint8_t> SimInputPacer::take(Clock::time_point now) {
@@ -75,6 +89,25 @@ std::optional<SimInputPacer::Clock::time_point> SimInputPacer::next_arrival() co
         return std::nullopt;
     }
     return next_start() + byte_time_;
+}
+
+std::optional<SimInputPacer::Clock::time_point> SimInputPacer::held_until() const {
+    if (held_.empty()) {
+        return std::nullopt;
+    }
+    Clock::time_point end = next_start() + byte_time_ * static_cast<std::int64_t>(held_.front().bytes.size() -
+                                                                                  held_.front().taken);
+    for (auto chunk = std::next(held_.begin()); chunk != held_.end(); ++chunk) {
+        end = chunk_start(end, chunk->read_at) + byte_time_ * static_cast<std::int64_t>(chunk->bytes.size());
+    }
+    return end;
+}
+
+std::size_t SimInputPacer::bytes_in(Clock::duration duration) const {
+    if (byte_time_ == Clock::duration::zero()) {
+        return 0;
+    }
+    return std::max<std::size_t>(1, static_cast<std::size_t>(duration / byte_time_));
 }
 
 }  // namespace velmora::stb_sim

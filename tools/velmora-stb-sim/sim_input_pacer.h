@@ -5,6 +5,9 @@
 // of the line and every pause the host made between its writes, and none that a line would hide
 // (a pause shorter than the bytes before it need is swallowed by the line).
 //
+// A line whose clock runs slow (slower_percent) carries each byte that much longer than the baud rate
+// says, as a USB adapter a few percent off its nominal rate does.
+//
 // Callers may rely on: bytes come out in the order they went in, none lost; at 0 baud nothing is held
 // back. Time enters only through the arguments, so a test drives it with made-up times.
 #pragma once
@@ -23,7 +26,10 @@ class SimInputPacer {
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit SimInputPacer(int baud);
+    // Bytes read no later than `bridge` after the line went quiet were waiting on it: they follow
+    // without a pause (for a reader that reads late on purpose, a slow line's).
+    explicit SimInputPacer(int baud, double slower_percent = 0.0,
+                           Clock::duration bridge = Clock::duration::zero());
 
     // Bytes read from the line at `read_at`.
     void add(std::span<const std::uint8_t> bytes, Clock::time_point read_at);
@@ -35,6 +41,10 @@ public:
     std::size_t drop();
     // When the next held byte has arrived; none while nothing is held.
     std::optional<Clock::time_point> next_arrival() const;
+    // When the last held byte has arrived; none while nothing is held.
+    std::optional<Clock::time_point> held_until() const;
+    // How many bytes the line carries in `duration` (at least one while paced; 0 at 0 baud: no limit).
+    std::size_t bytes_in(Clock::duration duration) const;
 
 private:
     struct Chunk {
@@ -44,8 +54,11 @@ private:
     };
     // When the line starts carrying the front chunk's next byte.
     Clock::time_point next_start() const;
+    // When a chunk read at `read_at` starts on a line free from `line_free`.
+    Clock::time_point chunk_start(Clock::time_point line_free, Clock::time_point read_at) const;
 
     Clock::duration byte_time_;
+    Clock::duration bridge_;
     std::deque<Chunk> held_;
     Clock::time_point line_free_{};  // when the last byte taken had arrived
 };

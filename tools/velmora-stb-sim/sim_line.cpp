@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <thread>
 
 namespace velmora::stb_sim {
@@ -93,12 +94,14 @@ std::unique_ptr<SimLine> SimLine::open_device(const std::string& path, int baud,
     return std::unique_ptr<SimLine>(new SimLine(std::move(fd), baud));
 }
 
-bool SimLine::read_available(std::vector<std::uint8_t>& into) {
+bool SimLine::read_available(std::vector<std::uint8_t>& into, std::size_t limit) {
     std::uint8_t buffer[4096];
-    while (true) {
-        const ssize_t got = ::read(fd_.get(), buffer, sizeof buffer);
+    std::size_t left = limit == 0 ? std::numeric_limits<std::size_t>::max() : limit;
+    while (left > 0) {
+        const ssize_t got = ::read(fd_.get(), buffer, std::min(sizeof buffer, left));
         if (got > 0) {
             into.insert(into.end(), buffer, buffer + got);
+            left -= static_cast<std::size_t>(got);
             continue;
         }
         if (got < 0 && errno == EINTR) {
@@ -106,6 +109,8 @@ bool SimLine::read_available(std::vector<std::uint8_t>& into) {
         }
         return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
     }
+    // The rest waits on the line; a line that failed says so at the next read.
+    return true;
 }
 
 bool SimLine::write(std::span<const std::uint8_t> bytes) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -32,8 +33,9 @@ public:
     int fd() const { return fd_.get(); }
     const std::string& slave_path() const { return slave_path_; }
 
-    // Appends what has arrived without waiting; false when the line is gone (an error or hang-up).
-    bool read_available(std::vector<std::uint8_t>& into);
+    // Appends what has arrived without waiting, at most `limit` bytes (0: all of it); false when the
+    // line is gone (an error or hang-up).
+    bool read_available(std::vector<std::uint8_t>& into, std::size_t limit = 0);
     // Sends every byte, paced; false when the line stayed full for k_write_stall or failed.
     bool write(std::span<const std::uint8_t> bytes);
 

@@ -63,13 +63,19 @@ int SimLoop::run(std::optional<std::chrono::milliseconds> reset_after) {
         // First, so that a console in the background has its next look scheduled below.
         const int console_fd = console_.wait_fd(Clock::now());
         std::optional<Clock::time_point> deadline = box_.next_deadline();
+        const Clock::time_point line_read = next_line_read(Clock::now());
+        const bool read_line = line_read <= Clock::now();
         for (const std::optional<Clock::time_point>& other :
-             {reset_at, input_.next_arrival(), console_.next_check()}) {
+             {reset_at, input_.next_arrival(), console_.next_check(),
+              read_line ? std::nullopt : std::optional<Clock::time_point>(line_read)}) {
             if (other && (!deadline || *other < *deadline)) {
                 deadline = other;
             }
         }
-        pollfd waits[3] = {{line_.fd(), POLLIN, 0}, {console_fd, POLLIN, 0}, {g_stop_pipe_read, POLLIN, 0}};
+        // A hang-up or an error is reported even while the line is not read.
+        const short line_events = read_line ? POLLIN : 0;
+        pollfd waits[3] = {
+            {line_.fd(), line_events, 0}, {console_fd, POLLIN, 0}, {g_stop_pipe_read, POLLIN, 0}};
         if (::poll(waits, 3, timeout_until(deadline)) < 0 && errno != EINTR) {
             std::cerr << "sim: poll failed\n";
             return 1;
@@ -85,7 +91,7 @@ int SimLoop::run(std::optional<std::chrono::milliseconds> reset_after) {
         }
         if ((waits[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
             std::vector<std::uint8_t> bytes;
-            const bool alive = line_.read_available(bytes);
+            const bool alive = line_.read_available(bytes, hold_back_ ? input_.bytes_in(k_read_ahead) : 0);
             input_.add(bytes, now);
             if (!alive) {
                 box_.receive(input_.take_all(), now);
@@ -104,6 +110,14 @@ int SimLoop::run(std::optional<std::chrono::milliseconds> reset_after) {
             std::cerr << "sim: the line takes no more bytes; they are dropped\n";
         }
     }
+}
+
+Clock::time_point SimLoop::next_line_read(Clock::time_point now) const {
+    const std::optional<Clock::time_point> held = input_.held_until();
+    if (!hold_back_ || !held || *held <= now + k_read_ahead) {
+        return now;
+    }
+    return *held - k_read_ahead;
 }
 
 void SimLoop::reset_box(Clock::time_point now) {

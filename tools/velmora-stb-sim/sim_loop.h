@@ -1,6 +1,7 @@
 // Runs the simulated box: waits on the line, the console (ConsoleInput) and the stop signals at once,
 // feeds the box what arrives (at the line's pace, SimInputPacer) and the passing time, and writes what
-// the box sends to the line. A reset drops the box's input.
+// the box sends to the line. A reset drops the box's input. A slow line is read only a little ahead of
+// what it has delivered (k_read_ahead), so the host's writes wait as they would on such a line.
 //
 // Callers may rely on: run() returns 0 after "quit", SIGINT or SIGTERM (once install_stop_signals() has
 // been called), and 1 when the line fails or hangs up. The end of the console's input (or none at all)
@@ -19,11 +20,22 @@
 
 namespace velmora::stb_sim {
 
+// How far ahead of what a slow line has delivered its bytes are read off it.
+inline constexpr std::chrono::milliseconds k_read_ahead{100};
+
 class SimLoop {
 public:
-    // `baud` paces what the box takes in, as SimLine paces what it sends (0: unpaced).
-    SimLoop(SimBox& box, SimLine& line, int input_fd, int baud)
-        : box_(box), line_(line), console_(input_fd), input_(baud) {}
+    // `baud` paces what the box takes in, as SimLine paces what it sends (0: unpaced). A line
+    // `slower_percent` slow carries each byte to the box that much longer, and is read no sooner
+    // than it delivers, so the host's bytes wait on its side of the line as on a slow real one; what
+    // is read within k_read_ahead of the line going quiet was waiting, and follows without a pause.
+    SimLoop(SimBox& box, SimLine& line, int input_fd, int baud, double slower_percent = 0.0)
+        : box_(box),
+          line_(line),
+          console_(input_fd),
+          input_(baud, slower_percent,
+                 baud > 0 && slower_percent > 0.0 ? k_read_ahead : SimBox::Clock::duration::zero()),
+          hold_back_(baud > 0 && slower_percent > 0.0) {}
 
     // SIGINT and SIGTERM end run() from then on instead of the process.
     static bool install_stop_signals();
@@ -38,11 +50,14 @@ private:
     Input read_console(short revents);
     Input on_input_line(const std::string& line);
     bool flush_output();
+    // When the line is read next: now, unless a slow line still carries what was read.
+    SimBox::Clock::time_point next_line_read(SimBox::Clock::time_point now) const;
 
     SimBox& box_;
     SimLine& line_;
     ConsoleInput console_;
     SimInputPacer input_;
+    const bool hold_back_;
 };
 
 }  // namespace velmora::stb_sim

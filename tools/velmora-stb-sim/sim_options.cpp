@@ -26,6 +26,8 @@ std::string fault_help() {
 
 // Longer than any test or demo waits for a box; a longer wait is a typing error.
 constexpr std::int64_t k_max_reset_after_seconds = 86400;
+// Far beyond any line a box still reads (a UART takes a few percent); more is a typing error.
+constexpr std::int64_t k_max_slow_input_percent = 50;
 // The client image's header carries the client's length in 32 bits.
 constexpr std::int64_t k_max_client_limit = std::numeric_limits<std::uint32_t>::max();
 
@@ -59,6 +61,11 @@ std::optional<int> SimOptions::parse(int argc, char** argv, SimOptions& options,
                    "Line speed; also paces what the box sends and what it takes in at 10 bits a byte (0: "
                    "unpaced)")
         ->check(tools::whole_number_from(0, std::numeric_limits<int>::max()));
+    app.add_option("--slow-input", options.slow_input_percent,
+                   "Take in what the host sends this many percent slower than --baud, as a line whose clock "
+                   "runs slow, and read it off the line no sooner, so the host's sends last as long (default "
+                   "0; needs --baud)")
+        ->check(tools::whole_number_from(0, k_max_slow_input_percent));
     app.add_option("--reset-after", options.reset_after_seconds,
                    "Reset once, this many seconds after the start")
         ->check(tools::seconds_from(0, k_max_reset_after_seconds));
@@ -82,6 +89,10 @@ std::optional<int> SimOptions::parse(int argc, char** argv, SimOptions& options,
         return 0;
     } catch (const CLI::ParseError& e) {
         err << "velmora-stb-sim: " << e.what() << "\nTry 'velmora-stb-sim --help'.\n";
+        return k_exit_usage;
+    }
+    if (options.slow_input_percent > 0 && options.baud == 0) {
+        err << "velmora-stb-sim: --slow-input: an unpaced line (--baud 0) has no pace to slow\n";
         return k_exit_usage;
     }
     for (const std::string& fault : faults) {

@@ -1,5 +1,5 @@
-// The simulator's command line: which line to use and how fast, when to reset by itself, where to
-// record, which faults to make, and the box's LED map and when it sends it.
+// The simulator's command line: which line to use and how fast (and how much slower it takes in),
+// when to reset by itself, where to record, which faults to make, and the box's LED map and when it sends it.
 //
 // Callers may rely on: parse() either fills every field from valid arguments and returns no exit
 // code, or has printed help (exit 0) or a usage error naming the option (exit 2) and returns that
@@ -22,6 +22,8 @@ inline constexpr int k_exit_usage = 2;
 struct SimOptions {
     std::string device;  // empty: a pseudo-terminal of our own
     int baud = k_default_baud;
+    // How much slower than `baud` the box's line carries what the host sends, in percent.
+    int slow_input_percent = 0;
     std::optional<double> reset_after_seconds;
     std::string record_dir;
     FaultSet faults;
