@@ -59,7 +59,8 @@ public:
     static constexpr char k_hw_info[] = "HW Info";
     static constexpr char k_led_map[] = "LED Map";
 
-    explicit CVelmoraDlg(velmora::component_registry* registry);
+    // `link_timing` is the link's waits; the host leaves them as the box is built for.
+    explicit CVelmoraDlg(velmora::component_registry* registry, velmora::LinkTiming link_timing = {});
     ~CVelmoraDlg() override;
 
     // Builds the form as a child of `parent` and shows it: the controls, the page tree, the pages in
@@ -142,6 +143,7 @@ private:
     QLabel* link_state_label_ = nullptr;
     std::unique_ptr<ViewLinkOwner> link_owner_;
     std::unique_ptr<velmora::link_agent> agent_;
+    const velmora::LinkTiming link_timing_;
 };
 
 }  // namespace velmora
