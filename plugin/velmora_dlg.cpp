@@ -86,8 +86,10 @@ constexpr std::chrono::milliseconds k_link_stop_grace{500};
 
 }  // namespace
 
-CVelmoraDlg::CVelmoraDlg(velmora::component_registry* registry)
-    : component_registry(registry), runner(std::make_unique<ProcessRunner>(nullptr)) {
+CVelmoraDlg::CVelmoraDlg(velmora::component_registry* registry, velmora::LinkTiming link_timing)
+    : component_registry(registry),
+      runner(std::make_unique<ProcessRunner>(nullptr)),
+      link_timing_(link_timing) {
     setObjectName(QStringLiteral("CVelmoraDlg"));
 
     on_clicked(k_browse_output_button, [this] { OnBrowseOutput(); });
@@ -204,7 +206,7 @@ void CVelmoraDlg::make_link_agent() {
         return;
     }
     link_owner_ = std::make_unique<ViewLinkOwner>(*this);
-    agent_ = std::make_unique<velmora::link_agent>(*link_owner_, component_registry);
+    agent_ = std::make_unique<velmora::link_agent>(*link_owner_, component_registry, link_timing_);
     link_agent = agent_.get();
     // The pages change their test flags on this thread, which also clears link_agent when it retires.
     pages.set_test_thread_wake([this] {

@@ -60,7 +60,8 @@ public:
     static constexpr char k_hw_info[] = "HW Info";
     static constexpr char k_led_map[] = "LED Map";
 
-    explicit CVelmoraDlg(velmora::component_registry* registry);
+    // `link_timing` is the link's waits; the host leaves them as the box is built for.
+    explicit CVelmoraDlg(velmora::component_registry* registry, velmora::LinkTiming link_timing = {});
     ~CVelmoraDlg() override;
 
     // Builds the form as a child of `parent` and shows it: the controls, the page tree, the pages in
@@ -155,6 +156,7 @@ private:
     // During StorePages: the first page whose check failed, and that check's field.
     PageDialog* first_failed_page_ = nullptr;
     std::string first_failed_field_;
+    const velmora::LinkTiming link_timing_;
 };
 
 }  // namespace velmora

@@ -36,6 +36,9 @@ struct FaultCase {
     std::vector<std::string> texts;
     std::size_t no_response_texts;
     std::vector<std::string> boxes;
+    // The box stops answering for good, so the case waits out the link's limits: it runs on the
+    // waits the box is built for, as no answer can come after them.
+    bool box_falls_silent = false;
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out) {
@@ -58,7 +61,8 @@ const FaultCase k_fault_cases[] = {
      false,
      {"Start to check serial...\n", k_no_response, k_no_response, k_no_response, k_fail_1},
      3,
-     {k_handshake_failed_box}},
+     {k_handshake_failed_box},
+     true},
     {"receipts_ask_again",
      {"--fault", "resend-receipt"},
      false,
@@ -90,7 +94,8 @@ const FaultCase k_fault_cases[] = {
      false,
      {"Start to send all configuration data...\n", k_transfer_error},
      0,
-     {k_connection_error_box, k_connection_error_box}},
+     {k_connection_error_box, k_connection_error_box},
+     true},
     {"garbage_before_sync",
      {"--fault", "garbage-before-sync"},
      false,
@@ -116,6 +121,9 @@ TEST_P(LinkFaultTest, TheUserIsToldAndTheLinkEndsIdle) {
     const FaultCase& c = GetParam();
     if (c.client_file_missing) {
         name_client_file(dir / "no-such-client.bin");
+    }
+    if (c.box_falls_silent) {
+        link_timing = LinkTiming{};
     }
     ASSERT_NO_FATAL_FAILURE(start_sim(c.sim_faults));
     ASSERT_NO_FATAL_FAILURE(make_view());

@@ -122,21 +122,13 @@ TEST_F(PanelLinkTest, ABoxThatVanishesEndsTheRunningTestAndSaysWhy) {
 }
 
 // The pauses that the host makes between the header, the data and the CRC of a block reach the box
-// as pauses: each send is complete only once its bytes have crossed the line.
-TEST_F(PanelLinkTest, AtALowBaudRateTheBoxSeesThePausesInsideTheBlock) {
-    line_baud = 9600;
-    paced_line = true;
-    ASSERT_NO_FATAL_FAILURE(start_sim());
-    ASSERT_NO_FATAL_FAILURE(make_view());
-    ASSERT_NO_FATAL_FAILURE(parse());
-    ASSERT_NO_FATAL_FAILURE(connect_and_expect_connected());
+// as pauses: each send is complete only once its bytes have crossed the line. A busy machine may not
+// run the box at all while a block crosses the line; the box then reads the pieces in one go, their
+// pauses gone, so the box is reset and the block sent again, a few times at most. A host that sent
+// without pauses never shows them, however often it connects.
+constexpr int k_pause_connections = 3;
 
-    const std::string log = sim_log();
-    const std::size_t from = log.find("block announced");
-    const std::size_t to = log.find("sim: block 1564 bytes crc ok");
-    ASSERT_NE(from, std::string::npos) << log;
-    ASSERT_NE(to, std::string::npos) << log;
-    const std::string block_log = log.substr(from, to - from);
+std::vector<int> pauses_in(const std::string& block_log) {
     // 200 ms apart on the host; the box reads at the line's pace, so it sees each pause whole unless
     // a busy machine delays its reads: half of it is the floor. A send reported complete when the
     // kernel took it would let the CRC follow the data with no pause at all.
@@ -147,6 +139,28 @@ TEST_F(PanelLinkTest, AtALowBaudRateTheBoxSeesThePausesInsideTheBlock) {
         if (const int ms = std::stoi((*it)[1]); ms >= 100) {
             pauses.push_back(ms);
         }
+    }
+    return pauses;
+}
+
+TEST_F(PanelLinkTest, AtALowBaudRateTheBoxSeesThePausesInsideTheBlock) {
+    line_baud = 9600;
+    paced_line = true;
+    ASSERT_NO_FATAL_FAILURE(start_sim());
+    ASSERT_NO_FATAL_FAILURE(make_view());
+    ASSERT_NO_FATAL_FAILURE(parse());
+
+    std::string block_log;
+    std::vector<int> pauses;
+    for (int connection = 0; connection < k_pause_connections && pauses.size() < 2; ++connection) {
+        ASSERT_NO_FATAL_FAILURE(connect_and_expect_connected());
+        const std::string log = sim_log();
+        const std::size_t from = log.rfind("block announced");
+        ASSERT_NE(from, std::string::npos) << log;
+        const std::size_t to = log.find("sim: block 1564 bytes crc ok", from);
+        ASSERT_NE(to, std::string::npos) << log;
+        block_log = log.substr(from, to - from);
+        pauses = pauses_in(block_log);
     }
     EXPECT_GE(pauses.size(), 2u) << block_log;
 }

@@ -2,7 +2,8 @@
 // asks for a line's pace, recording what it receives), the host's registry with its "output" and its "com
 // connector" opened on the sim's line, and the plug-in's main view on a parent window, the sample image
 // parsed and a small client file named through the host's options. Every text the link prints is collected on
-// the UI thread.
+// the UI thread. The view's link waits for the answers the box gives at once far longer than the box
+// is built for (k_box_answer_limit), so a busy machine does not turn a late answer into a retry.
 //
 // What a test may rely on: each wait processes the UI's events and gives up after a generous named
 // limit (a failure, never a hang); tear-down destroys the view first, so the link's threads are
@@ -31,6 +32,7 @@
 #include "host/host_registry.h"
 #include "host/output_component.h"
 #include "host/start_options.h"
+#include "link/agent/link_timing.h"
 #include "link/led_font.h"
 #include "platform/drive_path.h"
 #include "plugin/velmora_dlg.h"
@@ -45,6 +47,13 @@ namespace velmora::e2e_test {
 // A whole connection takes about four seconds (the link's own waits); the limit only ends a
 // broken run.
 inline constexpr std::chrono::seconds k_link_limit{45};
+// How long the link waits for an answer the box gives at once: a command's receipt and result, the
+// block's acknowledgement. On a loaded machine the box or the host's line may not run for a second
+// or more, longer than the box is built for; an answer that comes after the link gave up is then
+// read as the answer to the command sent again, which the box counts as one more command (one LED
+// map step too many). So here the limit means "the box did not answer". A good run never waits it
+// out: only a box that stays silent does.
+inline constexpr std::chrono::seconds k_box_answer_limit{5};
 inline constexpr std::chrono::milliseconds k_event_slice{10};
 inline constexpr std::chrono::milliseconds k_idle_step{1};
 inline constexpr qint32 k_baud = 115200;
@@ -56,6 +65,16 @@ inline constexpr std::size_t k_led_font_count_offset = 288;
 inline constexpr std::size_t k_led_map_size = 256;
 
 using Bytes = std::vector<std::uint8_t>;
+
+// The link's waits on the bench: the box's own, but for the answers it gives at once.
+inline LinkTiming bench_link_timing() {
+    LinkTiming timing;
+    timing.receipt_reply = k_box_answer_limit;
+    timing.command_result = k_box_answer_limit;
+    timing.announce_result = k_box_answer_limit;
+    timing.block_ack = k_box_answer_limit;
+    return timing;
+}
 using LedMapBytes = std::array<std::uint8_t, k_led_map_size>;
 
 // Processes the UI's events until `done` holds or `limit` passes; whether it holds.
@@ -168,7 +187,7 @@ protected:
     // The view as a test makes it: on the parent window with the host's registry.
     void make_view() {
         parent = std::make_unique<QWidget>();
-        auto* made = new CVelmoraDlg(&registry);
+        auto* made = new CVelmoraDlg(&registry, link_timing);
         ASSERT_TRUE(made->Create(parent.get()));
         show_parent();
         adopt_view(made);
@@ -240,6 +259,8 @@ protected:
 
     Bytes view_block() const { return {view->config.bytes.begin(), view->config.bytes.end()}; }
 
+    // The view's link waits, as make_view gives them.
+    LinkTiming link_timing = bench_link_timing();
     qint32 line_baud = k_baud;
     bool paced_line = false;
     std::filesystem::path dir;
