@@ -1,5 +1,9 @@
 // The real program on its own pseudo-terminal, driven as the host drives the box.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+
 #include "config/config_block.h"
 #include "tests/stb_sim/sim_process.h"
 #include "tests/support/temp_directory.h"
@@ -115,6 +119,90 @@ TEST_F(ProgramTest, AResetDropsTheBytesOfTheTransferItInterrupted) {
     const std::string text = log();
     EXPECT_NE(text.find("sim: client 100 bytes"), std::string::npos) << text;
     EXPECT_EQ(text.find("refused"), std::string::npos) << text;
+}
+
+// A box on a loaded machine may be held up for a second or two while the host goes on writing. The
+// box judges the host's pauses by what waits on its line, not by its own stalls: what the host wrote
+// in time is taken when the box runs again, and a host that really paused is still given up on.
+class StalledBoxTest : public ProgramTest {
+protected:
+    // Longer than the box's frame gap and its LED map resend wait.
+    static constexpr std::chrono::milliseconds k_held_up = k_frame_gap + std::chrono::milliseconds(500);
+
+    // A box serving an unpaced line, so what the host writes at once reaches the box at once.
+    void start() {
+        sim_.emplace(std::vector<std::string>{"--baud", "0"}, dir_ / "log.txt");
+        const std::string path = sim_->first_line();
+        ASSERT_FALSE(path.empty()) << log();
+        ASSERT_TRUE(sim_->open_line(path)) << path;
+        sim_->type("reset\n");
+        ASSERT_EQ(sim_->receive(1), Bytes{k_sync_byte}) << log();
+        sim_->send(Bytes{k_sync_answer} + client_image(pattern(100, 3)));
+    }
+    // A handshake answered, with the first bytes of the next frame in the same write: once the
+    // answer is back the box holds them as a frame begun.
+    void begin_frame(const Bytes& frame) {
+        sim_->send(command_frame(80, k_handshake_text) + Bytes(frame.begin(), frame.begin() + k_begun));
+        ASSERT_EQ(sim_->receive(6 + k_handshake_text.size()), k_ok_ok + k_handshake_text) << log();
+    }
+
+    static constexpr std::ptrdiff_t k_begun = 5;
+    // An unknown command: refused, an answer no other frame here gets.
+    const Bytes k_unknown_frame = command_frame(0x2A);
+    const Bytes k_unknown_answer{0, 0, 0, 1, 0, 0};
+    std::optional<SimProcess> sim_;
+};
+
+TEST_F(StalledBoxTest, TakesTheRestOfAFrameWrittenWhileItWasHeldUp) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    const Bytes frame = command_frame(80, k_handshake_text);
+    ASSERT_NO_FATAL_FAILURE(begin_frame(frame));
+
+    ASSERT_TRUE(sim_->stop()) << log();
+    sim_->send(Bytes(frame.begin() + k_begun, frame.end()));
+    std::this_thread::sleep_for(k_held_up);
+    sim_->resume();
+
+    EXPECT_EQ(sim_->receive(6 + k_handshake_text.size()), k_ok_ok + k_handshake_text) << log();
+    EXPECT_EQ(log().find("partial frame dropped"), std::string::npos) << log();
+}
+
+TEST_F(StalledBoxTest, DoesNotSendItsLedMapAgainWhenItsReceiptCameWhileItWasHeldUp) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    sim_->send(command_frame(84));
+    ASSERT_EQ(sim_->receive(6), k_ok_ok) << log();
+    for (int step = 0; step < k_led_map_steps; ++step) {
+        sim_->send(command_frame(85, Bytes{0}));
+        ASSERT_EQ(sim_->receive(9), k_ok_ok + k_ok) << "step " << step << "\n" << log();
+    }
+    const LedMap font = font_led_map();
+    ASSERT_EQ(sim_->receive(2 + k_led_map_size + 4), data_block(Bytes(font.begin(), font.end()))) << log();
+
+    ASSERT_TRUE(sim_->stop()) << log();
+    sim_->send(Bytes{k_led_map_received} + k_unknown_frame);
+    std::this_thread::sleep_for(k_held_up);
+    sim_->resume();
+
+    // Sent again, the map would come before this answer.
+    EXPECT_EQ(sim_->receive(k_unknown_answer.size()), k_unknown_answer) << log();
+    EXPECT_NE(log().find("sim: LED map taken"), std::string::npos) << log();
+}
+
+TEST_F(StalledBoxTest, StillDropsAFrameWhoseRestTheHostWroteAfterTheGap) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    const Bytes frame = command_frame(80, k_handshake_text);
+    const Bytes rest(frame.begin() + k_begun, frame.end());
+    // Read on its own, the rest is stray bytes: none of them starts a frame.
+    ASSERT_EQ(std::count(rest.begin(), rest.end(), 0x23), 0);
+    ASSERT_NO_FATAL_FAILURE(begin_frame(frame));
+
+    // The host's own pause, the box running.
+    std::this_thread::sleep_for(k_held_up);
+    sim_->send(rest + k_unknown_frame);
+
+    // Taken as the end of the handshake, the rest would bring the handshake's answer first.
+    EXPECT_EQ(sim_->receive(k_unknown_answer.size()), k_unknown_answer) << log();
+    EXPECT_NE(log().find("sim: partial frame dropped"), std::string::npos) << log();
 }
 
 struct Ending {

@@ -108,6 +108,26 @@ public:
 
     void signal(int number) { ::kill(pid_, number); }
 
+    // Stops the program as a loaded machine can: true once it is stopped, false when it is not within
+    // the limit.
+    bool stop() {
+        ::kill(pid_, SIGSTOP);
+        const auto give_up = std::chrono::steady_clock::now() + k_exit_limit;
+        while (std::chrono::steady_clock::now() < give_up) {
+            int status = 0;
+            const pid_t changed = ::waitpid(pid_, &status, WNOHANG | WUNTRACED);
+            if (changed == pid_ && WIFSTOPPED(status)) {
+                return true;
+            }
+            if (changed != 0) {
+                return false;
+            }
+            std::this_thread::sleep_for(k_exit_poll);
+        }
+        return false;
+    }
+    void resume() { ::kill(pid_, SIGCONT); }
+
     // The exit status, or -1 (and the child killed) when it does not end within the limit.
     int wait_exit() {
         const auto give_up = std::chrono::steady_clock::now() + k_exit_limit;

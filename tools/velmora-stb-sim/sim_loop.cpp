@@ -55,18 +55,20 @@ bool SimLoop::install_stop_signals() {
 }
 
 int SimLoop::run(std::optional<std::chrono::milliseconds> reset_after) {
+    looked_ = Clock::now();
     std::optional<Clock::time_point> reset_at;
     if (reset_after) {
-        reset_at = Clock::now() + *reset_after;
+        reset_at = looked_ + *reset_after;
     }
     while (true) {
+        const Clock::time_point before = Clock::now();
         // First, so that a console in the background has its next look scheduled below.
-        const int console_fd = console_.wait_fd(Clock::now());
-        std::optional<Clock::time_point> deadline = box_.next_deadline();
-        const Clock::time_point line_read = next_line_read(Clock::now());
-        const bool read_line = line_read <= Clock::now();
+        const int console_fd = console_.wait_fd(before);
+        std::optional<Clock::time_point> deadline = wall_time(box_.next_deadline());
+        const Clock::time_point line_read = next_line_read(box_time(before)) + held_up_;
+        const bool read_line = line_read <= before;
         for (const std::optional<Clock::time_point>& other :
-             {reset_at, input_.next_arrival(), console_.next_check(),
+             {reset_at, wall_time(input_.next_arrival()), console_.next_check(),
               read_line ? std::nullopt : std::optional<Clock::time_point>(line_read)}) {
             if (other && (!deadline || *other < *deadline)) {
                 deadline = other;
@@ -84,32 +86,62 @@ int SimLoop::run(std::optional<std::chrono::milliseconds> reset_after) {
             std::cerr << "sim: stopped by a signal\n";
             return 0;
         }
-        const Clock::time_point now = Clock::now();
-        if (reset_at && now >= *reset_at) {
+        const Clock::time_point wall = Clock::now();
+        if (reset_at && wall >= *reset_at) {
             reset_at.reset();
-            reset_box(now);
+            reset_box(box_time(wall));
         }
-        if ((waits[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-            std::vector<std::uint8_t> bytes;
-            const bool alive = line_.read_available(bytes, hold_back_ ? input_.bytes_in(k_read_ahead) : 0);
-            input_.add(bytes, now);
-            if (!alive) {
-                box_.receive(input_.take_all(), now);
-                flush_output();
-                std::cerr << "sim: the line failed\n";
-                return 1;
-            }
+        // Read whatever waits, woken for it or not: a deadline is judged only once the line has been
+        // looked at after it.
+        std::vector<std::uint8_t> bytes;
+        bool alive = true;
+        if (read_line || (waits[0].revents & (POLLHUP | POLLERR)) != 0) {
+            alive = line_.read_available(bytes, hold_back_ ? input_.bytes_in(k_read_ahead) : 0);
+        }
+        const Clock::time_point now = look_at(wall, bytes.size());
+        input_.add(bytes, now);
+        if (!alive) {
+            box_.receive(input_.take_all(), now);
+            flush_output();
+            std::cerr << "sim: the line failed\n";
+            return 1;
         }
         box_.receive(input_.take(now), now);
         if (console_fd >= 0 && waits[1].revents != 0 && read_console(waits[1].revents) == Input::end) {
             flush_output();
             return 0;
         }
-        box_.tick(Clock::now());
+        box_.tick(now);
         if (!flush_output()) {
             std::cerr << "sim: the line takes no more bytes; they are dropped\n";
         }
     }
+}
+
+std::optional<Clock::time_point> SimLoop::wall_time(std::optional<Clock::time_point> box) const {
+    if (!box) {
+        return std::nullopt;
+    }
+    return *box + held_up_;
+}
+
+Clock::time_point SimLoop::look_at(Clock::time_point wall, std::size_t read) {
+    const Clock::time_point last = box_time(looked_);
+    const std::optional<Clock::time_point> due = box_.next_deadline();
+    if (due && last < *due && *due <= box_time(wall)) {
+        // Bytes read now came after the last look, perhaps long before this one; held bytes due
+        // before the deadline would have reached a box that was not held up.
+        const std::optional<Clock::time_point> next = input_.next_arrival();
+        if (read > 0 || (next && *next < *due)) {
+            const Clock::duration skipped = wall - looked_;
+            held_up_ += skipped;
+            std::cerr << "sim: held up "
+                      << std::chrono::duration_cast<std::chrono::milliseconds>(skipped).count()
+                      << " ms past a deadline with input waiting; the input counts from the last look\n";
+        }
+    }
+    looked_ = wall;
+    return box_time(wall);
 }
 
 Clock::time_point SimLoop::next_line_read(Clock::time_point now) const {
@@ -151,7 +183,7 @@ SimLoop::Input SimLoop::on_input_line(const std::string& line) {
         case ConsoleCommand::Kind::none:
             break;
         case ConsoleCommand::Kind::reset:
-            reset_box(Clock::now());
+            reset_box(box_time(Clock::now()));
             break;
         case ConsoleCommand::Kind::key:
             box_.send_key(command.user_code, command.key);

@@ -3,6 +3,12 @@
 // the box sends to the line. A reset drops the box's input. A slow line is read only a little ahead of
 // what it has delivered (k_read_ahead), so the host's writes wait as they would on such a line.
 //
+// The box keeps its own time, which stands still while the process is held up (a loaded machine, a
+// stop signal). Bytes found waiting when the process runs again past one of the box's deadlines count
+// as arriving right after the box last looked: they may well have come in time, and a real box is
+// never held up. A host that really paused leaves the line empty when the box looks at its deadline,
+// and the box acts on it (drops the partial frame, sends its LED map again) as ever.
+//
 // Callers may rely on: run() returns 0 after "quit", SIGINT or SIGTERM (once install_stop_signals() has
 // been called), and 1 when the line fails or hangs up. The end of the console's input (or none at all)
 // is logged and the box runs on, so a simulator without a terminal serves its line until stopped.
@@ -52,12 +58,20 @@ private:
     bool flush_output();
     // When the line is read next: now, unless a slow line still carries what was read.
     SimBox::Clock::time_point next_line_read(SimBox::Clock::time_point now) const;
+    // The box's time for a moment of the process's, and back.
+    SimBox::Clock::time_point box_time(SimBox::Clock::time_point wall) const { return wall - held_up_; }
+    std::optional<SimBox::Clock::time_point> wall_time(std::optional<SimBox::Clock::time_point> box) const;
+    // The box's time for a look at the line at `wall` that found `read` new bytes: the time of the last
+    // look when the box has been held up past one of its deadlines while input waited for it.
+    SimBox::Clock::time_point look_at(SimBox::Clock::time_point wall, std::size_t read);
 
     SimBox& box_;
     SimLine& line_;
     ConsoleInput console_;
     SimInputPacer input_;
     const bool hold_back_;
+    SimBox::Clock::duration held_up_{};   // the process's time the box did not see pass
+    SimBox::Clock::time_point looked_{};  // when the line was last looked at, the process's time
 };
 
 }  // namespace velmora::stb_sim
