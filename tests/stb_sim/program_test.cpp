@@ -129,9 +129,9 @@ protected:
     // Longer than the box's frame gap and its LED map resend wait.
     static constexpr std::chrono::milliseconds k_held_up = k_frame_gap + std::chrono::milliseconds(500);
 
-    // A box serving an unpaced line, so what the host writes at once reaches the box at once.
-    void start() {
-        sim_.emplace(std::vector<std::string>{"--baud", "0"}, dir_ / "log.txt");
+    // A box serving its line at `baud`; unpaced, what the host writes at once reaches the box at once.
+    void start(const std::string& baud = "0") {
+        sim_.emplace(std::vector<std::string>{"--baud", baud}, dir_ / "log.txt");
         const std::string path = sim_->first_line();
         ASSERT_FALSE(path.empty()) << log();
         ASSERT_TRUE(sim_->open_line(path)) << path;
@@ -167,8 +167,11 @@ TEST_F(StalledBoxTest, TakesTheRestOfAFrameWrittenWhileItWasHeldUp) {
     EXPECT_EQ(log().find("partial frame dropped"), std::string::npos) << log();
 }
 
-TEST_F(StalledBoxTest, DoesNotSendItsLedMapAgainWhenItsReceiptCameWhileItWasHeldUp) {
-    ASSERT_NO_FATAL_FAILURE(start());
+// On a paced line too, where the receipt read after the stall still has to cross the line.
+class StalledBoxMapTest : public StalledBoxTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(StalledBoxMapTest, DoesNotSendItsLedMapAgainWhenItsReceiptCameWhileItWasHeldUp) {
+    ASSERT_NO_FATAL_FAILURE(start(GetParam()));
     sim_->send(command_frame(84));
     ASSERT_EQ(sim_->receive(6), k_ok_ok) << log();
     for (int step = 0; step < k_led_map_steps; ++step) {
@@ -187,6 +190,9 @@ TEST_F(StalledBoxTest, DoesNotSendItsLedMapAgainWhenItsReceiptCameWhileItWasHeld
     EXPECT_EQ(sim_->receive(k_unknown_answer.size()), k_unknown_answer) << log();
     EXPECT_NE(log().find("sim: LED map taken"), std::string::npos) << log();
 }
+
+INSTANTIATE_TEST_SUITE_P(Bauds, StalledBoxMapTest, ::testing::Values("0", "115200"),
+                         [](const auto& info) { return std::string("baud_") + info.param; });
 
 TEST_F(StalledBoxTest, StillDropsAFrameWhoseRestTheHostWroteAfterTheGap) {
     ASSERT_NO_FATAL_FAILURE(start());
