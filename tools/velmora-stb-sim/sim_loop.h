@@ -3,11 +3,12 @@
 // the box sends to the line. A reset drops the box's input. A slow line is read only a little ahead of
 // what it has delivered (k_read_ahead), so the host's writes wait as they would on such a line.
 //
-// The box keeps its own time, which stands still while the process is held up (a loaded machine, a
-// stop signal). Bytes found waiting when the process runs again past one of the box's deadlines count
-// as arriving right after the box last looked: they may well have come in time, and a real box is
-// never held up. A host that really paused leaves the line empty when the box looks at its deadline,
-// and the box acts on it (drops the partial frame, sends its LED map again) as ever.
+// The box keeps its own time. When the process was held up (a loaded machine, a stop signal) past one
+// of the box's deadlines while input waited for it, on the line or due from the pacer before that
+// deadline, the time since the box last looked does not pass for the box: the input counts as arriving
+// right after that look, as it may well have, and a real box is never held up. A host that really
+// paused leaves the line empty when the box looks at its deadline, and the box acts on it (drops the
+// partial frame, sends its LED map again) as ever.
 //
 // Callers may rely on: run() returns 0 after "quit", SIGINT or SIGTERM (once install_stop_signals() has
 // been called), and 1 when the line fails or hangs up. The end of the console's input (or none at all)
