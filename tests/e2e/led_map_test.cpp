@@ -73,15 +73,8 @@ TEST_P(LedMapAtAPersonsPaceTest, TheTenPicksBringTheBoxsMapOntoThePage) {
 // Were a late answer taken for the answer to the command sent again, the box would count that
 // command as one more step and end the capture a pick early.
 TEST_F(PanelLinkTest, ABoxStalledPastItsOwnLimitStillCountsEachPickOnce) {
-    ASSERT_NO_FATAL_FAILURE(start_sim());
-    ASSERT_NO_FATAL_FAILURE(make_view());
-    ASSERT_NO_FATAL_FAILURE(parse());
-    ASSERT_NO_FATAL_FAILURE(connect_and_expect_connected());
-
-    view->ShowPage(CVelmoraDlg::k_led_map);
+    ASSERT_NO_FATAL_FAILURE(start_led_map_capture());
     LEDMapDlg& page = view->led_map_page;
-    click(&page, led_map_id::k_get_led_map_button);
-    ASSERT_TRUE(wait_for_sim_log("LED map start")) << texts << "\nsim: " << sim_log();
     for (std::size_t i = 0; i < LEDMapDlg::k_pick_ids.size(); ++i) {
         if (i == k_stalled_pick) {
             sim->signal(SIGSTOP);

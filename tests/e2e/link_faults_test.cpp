@@ -173,15 +173,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, LinkFaultTest, ::testing::ValuesIn(k_fault_case
 
 // The LED map arrives even when the first copy the box sends is spoiled on the way.
 TEST_F(PanelLinkTest, ALedMapWithABadCrcIsReadAgain) {
-    ASSERT_NO_FATAL_FAILURE(start_sim({"--fault", "led-crc"}));
-    ASSERT_NO_FATAL_FAILURE(make_view());
-    ASSERT_NO_FATAL_FAILURE(parse());
-    ASSERT_NO_FATAL_FAILURE(connect_and_expect_connected());
-
-    view->ShowPage(CVelmoraDlg::k_led_map);
+    ASSERT_NO_FATAL_FAILURE(start_led_map_capture({"--fault", "led-crc"}));
     LEDMapDlg& page = view->led_map_page;
-    click(&page, led_map_id::k_get_led_map_button);
-    ASSERT_TRUE(wait_for_sim_log("LED map start")) << texts << "\nsim: " << sim_log();
     for (std::size_t i = 0; i < 10; ++i) {
         // Ten acknowledged steps of any item are what the box counts.
         click(&page, led_map_id::k_segment_top_button);

@@ -84,10 +84,17 @@ TEST(SlowLineTest, ABoxTakingInThreePercentSlowStillGetsALongClient) {
         agent.set_client_path(client_file);
         agent.go_online();
         sim.type("reset\n");
-        const bool done = wait_until(
-            [&] { return owner.connected.load() || (!agent.connecting() && !owner.upg_info().empty()); });
-        EXPECT_TRUE(done && owner.connected.load())
+        // The handshake begins only once the whole client went; what follows it is not this test's.
+        const bool done = wait_until([&] {
+            return output.count("Start to check serial...\n") == 1 ||
+                   (!agent.connecting() && !owner.upg_info().empty());
+        });
+        EXPECT_TRUE(done && output.count("Start to check serial...\n") == 1)
             << testing::PrintToString(output.texts()) << "\nboxes: " << testing::PrintToString(owner.boxes());
+        EXPECT_TRUE(wait_until([&] {
+            std::error_code error;
+            return std::filesystem::file_size(record_dir / "client.bin", error) == client.size();
+        })) << "the box did not record the whole client";
         owner.release_boxes();
         agent.shutdown();
         registry.unregister_component(&agent);

@@ -222,6 +222,17 @@ protected:
             << "not connected; texts: " << texts << "\nsim: " << sim_log();
     }
 
+    // A box connected and its LED map capture started from the page, as a person does it.
+    void start_led_map_capture(const std::vector<std::string>& sim_options = {}) {
+        ASSERT_NO_FATAL_FAILURE(start_sim(sim_options));
+        ASSERT_NO_FATAL_FAILURE(make_view());
+        ASSERT_NO_FATAL_FAILURE(parse());
+        ASSERT_NO_FATAL_FAILURE(connect_and_expect_connected());
+        view->ShowPage(CVelmoraDlg::k_led_map);
+        click(&view->led_map_page, led_map_id::k_get_led_map_button);
+        ASSERT_TRUE(wait_for_sim_log("LED map start")) << texts << "\nsim: " << sim_log();
+    }
+
     bool connected() const {
         return view->panel_connected.load() == 1 && link_state() == LinkState::idle &&
                !view->link_agent->connecting();

@@ -95,11 +95,18 @@ int SimLoop::run(std::optional<std::chrono::milliseconds> reset_after) {
         // looked at after it.
         std::vector<std::uint8_t> bytes;
         bool alive = true;
-        if (read_line || (waits[0].revents & (POLLHUP | POLLERR)) != 0) {
-            alive = line_.read_available(bytes, hold_back_ ? input_.bytes_in(k_read_ahead) : 0);
+        const bool looked = read_line || (waits[0].revents & (POLLHUP | POLLERR)) != 0;
+        const std::size_t limit = hold_back_ ? input_.bytes_in(k_read_ahead) : 0;
+        if (looked) {
+            alive = line_.read_available(bytes, limit);
         }
         const Clock::time_point now = look_at(wall, bytes.size());
-        input_.add(bytes, now);
+        // Bytes left on the line at the last read had been waiting there since: however late the
+        // process comes back to them, they follow the bytes before them without a pause.
+        input_.add(bytes, left_on_line_since_.value_or(now));
+        if (looked) {
+            left_on_line_since_ = limit > 0 && bytes.size() >= limit ? std::optional(now) : std::nullopt;
+        }
         if (!alive) {
             box_.receive(input_.take_all(), now);
             flush_output();
@@ -156,6 +163,7 @@ void SimLoop::reset_box(Clock::time_point now) {
     std::vector<std::uint8_t> unread;
     // A line that has failed is found by the next poll, as ever.
     line_.read_available(unread);
+    left_on_line_since_.reset();
     const std::size_t dropped = unread.size() + input_.drop();
     if (dropped > 0) {
         std::cerr << "sim: reset drops " << dropped << " bytes of input\n";

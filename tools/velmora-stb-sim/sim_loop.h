@@ -1,7 +1,9 @@
 // Runs the simulated box: waits on the line, the console (ConsoleInput) and the stop signals at once,
 // feeds the box what arrives (at the line's pace, SimInputPacer) and the passing time, and writes what
 // the box sends to the line. A reset drops the box's input. A slow line is read only a little ahead of
-// what it has delivered (k_read_ahead), so the host's writes wait as they would on such a line.
+// what it has delivered (k_read_ahead), so the host's writes wait as they would on such a line; what
+// the box left on the line follows what it read before without a pause, however late the process
+// reads it, so a loaded machine does not make the line slower than it is.
 //
 // The box keeps its own time. When the process was held up (a loaded machine, a stop signal) past one
 // of the box's deadlines while input waited for it, on the line or due from the pacer before that
@@ -73,6 +75,8 @@ private:
     const bool hold_back_;
     SimBox::Clock::duration held_up_{};   // the process's time the box did not see pass
     SimBox::Clock::time_point looked_{};  // when the line was last looked at, the process's time
+    // The box's time of the last read when it stopped at its limit with bytes left on the line.
+    std::optional<SimBox::Clock::time_point> left_on_line_since_;
 };
 
 }  // namespace velmora::stb_sim
