@@ -126,31 +126,45 @@ TEST_F(ProgramTest, AResetDropsTheBytesOfTheTransferItInterrupted) {
 // in time is taken when the box runs again, and a host that really paused is still given up on.
 class StalledBoxTest : public ProgramTest {
 protected:
-    // Longer than the box's frame gap and its LED map resend wait.
-    static constexpr std::chrono::milliseconds k_held_up = k_frame_gap + std::chrono::milliseconds(500);
-
-    // A box serving its line at `baud`; unpaced, what the host writes at once reaches the box at once.
+    // A box serving its line at `baud`, logging to `log_file`; unpaced, what the host writes at once
+    // reaches the box at once.
+    static void start(std::optional<SimProcess>& sim, const fs::path& log_file, const std::string& baud) {
+        sim.emplace(std::vector<std::string>{"--baud", baud}, log_file);
+        const std::string path = sim->first_line();
+        ASSERT_FALSE(path.empty());
+        ASSERT_TRUE(sim->open_line(path)) << path;
+        sim->type("reset\n");
+        ASSERT_EQ(sim->receive(1), Bytes{k_sync_byte});
+        sim->send(Bytes{k_sync_answer} + client_image(pattern(100, 3)));
+    }
     void start(const std::string& baud = "0") {
-        sim_.emplace(std::vector<std::string>{"--baud", baud}, dir_ / "log.txt");
-        const std::string path = sim_->first_line();
-        ASSERT_FALSE(path.empty()) << log();
-        ASSERT_TRUE(sim_->open_line(path)) << path;
-        sim_->type("reset\n");
-        ASSERT_EQ(sim_->receive(1), Bytes{k_sync_byte}) << log();
-        sim_->send(Bytes{k_sync_answer} + client_image(pattern(100, 3)));
+        ASSERT_NO_FATAL_FAILURE(start(sim_, dir_ / "log.txt", baud)) << log();
+        // A twin box, running all along, tells when a box that was not held up gave up on a frame:
+        // longer than both the frame gap and the LED map's resend wait.
+        ASSERT_NO_FATAL_FAILURE(start(twin_, twin_log(), "0"));
     }
     // A handshake answered, with the first bytes of the next frame in the same write: once the
     // answer is back the box holds them as a frame begun.
-    void begin_frame(const Bytes& frame) {
-        sim_->send(command_frame(80, k_handshake_text) + Bytes(frame.begin(), frame.begin() + k_begun));
-        ASSERT_EQ(sim_->receive(6 + k_handshake_text.size()), k_ok_ok + k_handshake_text) << log();
+    static void begin_frame(SimProcess& sim, const Bytes& frame) {
+        sim.send(command_frame(80, k_handshake_text) + Bytes(frame.begin(), frame.begin() + k_begun));
+        ASSERT_EQ(sim.receive(6 + k_handshake_text.size()), k_ok_ok + k_handshake_text);
     }
+    void begin_frame(const Bytes& frame) { ASSERT_NO_FATAL_FAILURE(begin_frame(*sim_, frame)) << log(); }
+    // Returns once a box that ran on has dropped a frame begun now: the held-up box missed its
+    // deadlines.
+    void let_the_deadlines_pass() {
+        ASSERT_NO_FATAL_FAILURE(begin_frame(*twin_, command_frame(80, k_handshake_text)));
+        ASSERT_TRUE(wait_for_text_in(twin_log(), "sim: partial frame dropped"))
+            << "the running box kept its frame begun";
+    }
+    fs::path twin_log() const { return dir_ / "twin.txt"; }
 
     static constexpr std::ptrdiff_t k_begun = 5;
     // An unknown command: refused, an answer no other frame here gets.
     const Bytes k_unknown_frame = command_frame(0x2A);
     const Bytes k_unknown_answer{0, 0, 0, 1, 0, 0};
     std::optional<SimProcess> sim_;
+    std::optional<SimProcess> twin_;
 };
 
 TEST_F(StalledBoxTest, TakesTheRestOfAFrameWrittenWhileItWasHeldUp) {
@@ -160,7 +174,7 @@ TEST_F(StalledBoxTest, TakesTheRestOfAFrameWrittenWhileItWasHeldUp) {
 
     ASSERT_TRUE(sim_->stop()) << log();
     sim_->send(Bytes(frame.begin() + k_begun, frame.end()));
-    std::this_thread::sleep_for(k_held_up);
+    ASSERT_NO_FATAL_FAILURE(let_the_deadlines_pass());
     sim_->resume();
 
     EXPECT_EQ(sim_->receive(6 + k_handshake_text.size()), k_ok_ok + k_handshake_text) << log();
@@ -183,7 +197,7 @@ TEST_P(StalledBoxMapTest, DoesNotSendItsLedMapAgainWhenItsReceiptCameWhileItWasH
 
     ASSERT_TRUE(sim_->stop()) << log();
     sim_->send(Bytes{k_led_map_received} + k_unknown_frame);
-    std::this_thread::sleep_for(k_held_up);
+    ASSERT_NO_FATAL_FAILURE(let_the_deadlines_pass());
     sim_->resume();
 
     // Sent again, the map would come before this answer.
@@ -202,8 +216,8 @@ TEST_F(StalledBoxTest, StillDropsAFrameWhoseRestTheHostWroteAfterTheGap) {
     ASSERT_EQ(std::count(rest.begin(), rest.end(), 0x23), 0);
     ASSERT_NO_FATAL_FAILURE(begin_frame(frame));
 
-    // The host's own pause, the box running.
-    std::this_thread::sleep_for(k_held_up);
+    // The host's own pause, the box running: over once the box has given up on the frame.
+    ASSERT_TRUE(wait_for_text_in(dir_ / "log.txt", "sim: partial frame dropped")) << log();
     sim_->send(rest + k_unknown_frame);
 
     // Taken as the end of the handshake, the rest would bring the handshake's answer first.

@@ -8,10 +8,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +32,39 @@ namespace velmora::stb_sim::test {
 // Generous, as k_reply_limit.
 inline constexpr std::chrono::seconds k_exit_limit{15};
 inline constexpr std::chrono::milliseconds k_exit_poll{20};
+
+// Whether `file` holds `text` within the limit: looked at again each time the file is written to.
+inline bool wait_for_text_in(const std::filesystem::path& file, const std::string& text,
+                             std::chrono::milliseconds limit = k_exit_limit) {
+    const auto holds = [&] {
+        std::ifstream in(file);
+        return std::string(std::istreambuf_iterator<char>(in), {}).find(text) != std::string::npos;
+    };
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (watch < 0 || ::inotify_add_watch(watch, file.c_str(), IN_MODIFY) < 0) {
+        ADD_FAILURE() << "cannot watch " << file;
+        if (watch >= 0) {
+            ::close(watch);
+        }
+        return false;
+    }
+    const auto give_up = std::chrono::steady_clock::now() + limit;
+    bool found = holds();
+    while (!found) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(give_up - std::chrono::steady_clock::now());
+        pollfd written{watch, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&written, 1, static_cast<int>(left.count())) == 0) {
+            break;
+        }
+        char events[4096];
+        while (::read(watch, events, sizeof events) > 0) {
+        }
+        found = holds();
+    }
+    ::close(watch);
+    return found;
+}
 
 // What the child gets as its standard input.
 enum class SimInput { pipe, dev_null, closed };
@@ -108,23 +143,17 @@ public:
 
     void signal(int number) { ::kill(pid_, number); }
 
-    // Stops the program as a loaded machine can: true once it is stopped, false when it is not within
-    // the limit.
+    // Stops the program as a loaded machine can: true once it is stopped. SIGSTOP can be neither
+    // caught nor ignored, so the child stops, or is found ended (left to wait_exit to collect).
     bool stop() {
         ::kill(pid_, SIGSTOP);
-        const auto give_up = std::chrono::steady_clock::now() + k_exit_limit;
-        while (std::chrono::steady_clock::now() < give_up) {
-            int status = 0;
-            const pid_t changed = ::waitpid(pid_, &status, WNOHANG | WUNTRACED);
-            if (changed == pid_ && WIFSTOPPED(status)) {
-                return true;
-            }
-            if (changed != 0) {
+        siginfo_t info{};
+        while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WSTOPPED | WEXITED | WNOWAIT) != 0) {
+            if (errno != EINTR) {
                 return false;
             }
-            std::this_thread::sleep_for(k_exit_poll);
         }
-        return false;
+        return info.si_code == CLD_STOPPED;
     }
     void resume() { ::kill(pid_, SIGCONT); }
 
